@@ -1,0 +1,54 @@
+// Still textures (PNG files turned into GL textures with mipmaps, cached by
+// their path relative to the game folder) and frame-animated textures loaded
+// from folders described by "info.txt".
+#pragma once
+
+#include <cstddef>
+
+struct textureFile {
+    unsigned int theTexture;
+    char fileName[1024];  // path relative to the game folder
+    textureFile* next;
+};
+
+constexpr int kMaxAnimationFrames = 32;
+constexpr int kNumTextureAnimations = 16;
+
+struct animatedTexture {
+    unsigned int textures[kMaxAnimationFrames];
+    long sampleRate;          // milliseconds per frame
+    unsigned long duration;   // sampleRate x frame count of the file
+    int numFrames;            // at most 32
+    int isAnim;               // 1 when frames are loaded
+};
+
+extern textureFile baseTexture;
+extern textureFile* texturePtr;
+extern animatedTexture gTextureAnimations[kNumTextureAnimations];
+extern int gSwapTextureV;
+
+// Decoded picture in RGBA bytes, rows top to bottom.
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    bool hadAlpha = false;
+    unsigned char* pixels = nullptr;  // width * height * 4, owned
+    ~DecodedImage();
+};
+// Decodes a PNG file with libpng. Returns 0 (and leaves img empty) when the
+// file is missing or not a PNG libpng accepts.
+int DecodePNGFile(const char* path, DecodedImage* img);
+
+// Loads a PNG into a new GL texture with mipmaps. Returns 0 when no file
+// exists at the path or the file is not a readable PNG (no texture made).
+int LoadTextureWithLibPNG(const char* path, unsigned int* texture);
+// The cached texture named exactly `name` (relative to the game folder), or 0.
+unsigned int GetTextureByName(const char* name);
+// Loads a texture into the cache by its name relative to the game folder (the
+// loadtex operation). With an output buffer (of size bufferSize) failures are
+// appended there, otherwise written to the console. Returns the texture or 0.
+unsigned int LoadTextureIntoCache(const char* name, char* buffer, size_t bufferSize);
+// Loads an animation from a folder with "info.txt" into `anim` (always 1).
+int LoadAnimationFromFolder(const char* path, animatedTexture* anim);
+// Deletes every cached texture and empties the cache.
+void EmptyTextureCache();
