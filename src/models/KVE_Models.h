@@ -1,0 +1,225 @@
+// Models: the native "Korvane Mdl" model records and file format, bones and
+// animations, materials and model drawing, and the level's material and bone
+// tables that the level mesh uses.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "KVE.h"
+#include "world/KVE_Mesh.h"
+
+constexpr int kModelNameSize = 256;   // names of models, bones, materials, animations
+constexpr int kModelPathSize = 1024;  // directory and texture file names
+constexpr int kBoneCodeSize = 5;      // four-character bone code and terminator
+
+// One bone of a model. Bone 0 of every model is the root "None" at the origin.
+struct kvnbone {
+    vector_type pos;        // rest pivot
+    vector_type tpos;       // posed pivot in world space
+    int currentAnimation;   // -1 after loading for file bones
+    char signature[kModelNameSize];
+    char fourchars[kBoneCodeSize];
+    unsigned int numIndices;
+    unsigned int* indices;  // vertices bound to this bone, ascending
+    int tempInt;            // while loading: the vertex that gives the pivot
+    vector_type planes[6][3];
+    vector_type box[8];     // rest box of the bone's own vertices
+    vector_type tbox[8];    // posed box
+    float xang, yang, zang; // current rotation, degrees
+    float xmod, ymod, zmod; // current translation
+    unsigned int numSubBones;
+    kvnbone** subBones;     // child bones, ascending index order
+    kvnbone* parent;
+};
+
+// One material: colours, shading, blending, wire and texture of a group of
+// triangles.
+struct kvnmtrl {
+    unsigned int i, j;
+    unsigned int numTriangles;
+    unsigned int* indices;  // 3 vertex slots per triangle
+    float* faceNormals;     // 3 floats per triangle
+    float* UVs;             // model: 2 floats per vertex slot; level: 6 per triangle
+    long animationStart;
+    float red, green, blue, alpha;
+    int transparencyMode;   // 1 = alpha blending
+    float matAmbient[4];
+    float matDiffuse[4];
+    float matShininess;
+    float matSpecular[4];
+    float matEmission[4];
+    float wireSize;         // above 0: drawn as lines of this width
+    int lux;
+    unsigned char shadeModel;  // 1 = smooth (vertex normals), else flat
+    char name[kModelNameSize];
+    char fileName[kModelPathSize];
+    unsigned char mapType;  // non-zero when textured; 4 while a texture animation shows
+    unsigned int materialTexture;
+};
+
+enum : int { kAnimMorph = 0, kAnimSet = 1, kAnimInert = 2 };
+
+struct kvnaniminstr {
+    int instructionType;  // kAnimMorph, kAnimSet, kAnimInert
+    int boneNumber;
+    float xmod, ymod, zmod, xang, yang, zang;  // targets
+    float m[6];   // bone state captured at the first execution
+    float m2[6];  // target minus captured state
+    unsigned long startTime, endTime;  // milliseconds
+    unsigned int numExecutions;
+};
+
+struct kvnanim {
+    char signature[kModelNameSize];
+    unsigned int numInstructions;
+    kvnaniminstr* instructions;
+    int looping;
+    unsigned int currentInstruction;
+};
+
+struct kvnbonetimeline {
+    int looping;
+    int numInstructions;
+    kvnaniminstr* instructions;  // copies with absolute clock times
+    kvnanim* whichAnimation;
+    unsigned long start, end, duration;
+    unsigned long timeOffset[3];  // filled by "pushAnim"
+};
+
+// An extra vertex slot for a vertex that one textured material uses with
+// more than one texture coordinate.
+struct kvnuvvtxfix {
+    unsigned int matNumber;
+    unsigned int arrayOffset;  // position in the material's indices
+    unsigned int originalVertexIndex;
+    float u, v;
+    kvnuvvtxfix* next;
+};
+
+struct kvnmdl {
+    char signature[kModelNameSize];  // file name without its directory
+    char directory[kModelPathSize];  // path up to and including the last divider
+    unsigned int numBones;
+    kvnbone* bones;  // numBones + 1 entries, 0 is the root
+    unsigned int numAnimations;
+    kvnanim* animations;
+    kvnbonetimeline* timelines;  // numBones + 1 entries
+    unsigned int numUVFixesVertices;
+    kvnuvvtxfix uvfixes;         // list head
+    kvnuvvtxfix** uvfixesPtrs;
+    unsigned int numVertices;
+    mesh_vert baseMeshVert;      // list head
+    mesh_vert** vlist;
+    float* va;              // rest positions, 3 per vertex
+    float* vertexNormals;   // rest normals, 3 per slot (vertices + UV fixes)
+    float* tva;             // posed positions, 3 per slot
+    float* tvertexNormals;  // posed normals, 3 per slot
+    unsigned int numTriangles;
+    mesh_edge baseEdge;     // list head
+    unsigned int numEdges;
+    level_triangle baseLT;  // list head
+    unsigned int numMaterials;
+    kvnmtrl* materials;
+    int editing;
+    int drawBoxes;
+    int parallelepipedShape;
+    int transformNormals;
+    vector_type sizes;
+    vector_type scalars;
+    vector_type bigBox[8];
+    vector_type baseBox[8];
+    vector_type planes[6][3];
+    vector_type sphereCenter, translatedSphereCenter;
+    vector_type newBoxMin, newBoxMax, oldBoxMin, oldBoxMax;
+    vector_type eRadius;
+    float boundingSphereRadius;
+    float cradius;
+    human_being* parent;
+    kvnmdl* next;
+
+    // Posing work space, sized at load so that nothing is allocated per frame:
+    // bones in parent-before-child order, and one accumulated 4x4 matrix
+    // (column-major) per bone for positions and one for normals.
+    unsigned int* boneOrder;
+    float* boneMatrices;
+    float* boneNormalMatrices;
+};
+
+// ---------------------------------------------------------------------------
+// Native model files
+// ---------------------------------------------------------------------------
+
+// Reads a model file into mdl (fields at 0). 1 on success; 0 when the file
+// cannot be opened, is not a model file or is broken (a console message says
+// why; whatever was allocated is released, the record itself is kept).
+int Load_Korvane_Mdl(const char* filename, kvnmdl* mdl);
+// Merges a model file into the level mesh, positions times scaleFactor.
+void Import_Korvane_Mdl(const char* path, float scaleFactor);
+// Frees everything the loader allocated and then the record.
+void Dispose_Korvane_Mdl(kvnmdl* mdl);
+// Rest bounds: sphere, ellipsoid radii, boxes of the model and of its bones.
+void RecalculateModelBounds(kvnmdl* mdl);
+// The six faces of bigBox as three corners each.
+void ModelBoxToCollisionPlanes2(kvnmdl* mdl);
+// Loads a model file as an object's model and prints its figures (korvane-info).
+// Returns 1 when the file loaded, else 0.
+int DescribeNativeModelFile(const char* path, FILE* out);
+
+// ---------------------------------------------------------------------------
+// Bones, animations and posing
+// ---------------------------------------------------------------------------
+
+void InterpretAnimationInstruction(const char* line, kvnaniminstr* instr);
+void ScanAnimationForBoneTimelines(kvnmdl* mdl, kvnanim* anim, long timeShift);
+void UpdateModelBones(kvnmdl* mdl, unsigned long tim);
+// Apply bone bon and, below it, its sub-bones to tva / tvertexNormals / the
+// bone boxes (TransformBoneBorders starts from the object matrix of the last
+// PoseObjectModel2).
+void TransformBoneVertices(kvnmdl* mdl, kvnbone* bon);
+void TransformBoneVertexNormals(kvnmdl* mdl, kvnbone* bon);
+void TransformBoneBorders(kvnmdl* mdl, kvnbone* bon);
+void PoseObjectModel2(kvnmdl* mdl, float xpos, float ypos, float zpos, float xang, float yang,
+                      float zang, float unused);
+// Steps of drawing that need no graphics context: copies the rest data into
+// tva / tvertexNormals, applies the bones and fills the UV-fix slots.
+void PrepareModelDrawData(kvnmdl* mdl);
+
+// Four-character bone codes of the level mesh.
+struct boneAssignment {
+    char fourchars[kBoneCodeSize];
+    char longName[kModelNameSize];
+};
+extern boneAssignment* boneTable;
+extern int gNumAssignments;
+boneAssignment* FindFreeBoneCodeAndAddToList(const char* name);
+const char* GetFourCharCodeFromBoneName(const char* name);
+void DeleteBone(const char* code);
+
+// ---------------------------------------------------------------------------
+// Materials and drawing
+// ---------------------------------------------------------------------------
+
+// Material defaults of a freshly read material.
+void SetMaterialDefaults(kvnmtrl* mat);
+void InterpretShaderInstruction(const char* line, kvnmtrl* mat);
+void Draw_Korvane_Mdl(kvnmdl* mdl, float xpos, float ypos, float zpos, float xang, float yang,
+                      float zang, float unused, int dontDraw);
+void MaterialToRenderer(kvnmtrl* mat, int unused);
+void DrawAllMeshMaterials();
+void MeshEditorAddMaterial(const char* name);
+void SetBlendingToMasking();
+void DrawBox(const vector_type box[8]);
+
+// Level materials and bones: one default material "Default" and one bone
+// "None" at start and after a level is left.
+extern kvnmtrl* gMaterials;
+extern int gNumMaterials;
+extern int gCurMaterial;
+extern kvnbone* gBones;
+extern int gNumBones;
+extern int gCurBone;
+// Start-up state of the two tables (engine start).
+void InitLevelMaterialsAndBones();
+// Keeps only the first material and one bone (a level is left).
+void ResetLevelMaterialsAndBones();
