@@ -261,6 +261,49 @@ void ExecuteHumanScriptsForMask(human_being* hum, long mask);
 int FindBugsInScript(const char* text);
 
 // ---------------------------------------------------------------------------
+// Operand helpers shared by the instruction handlers. Every operand form is
+// parsed by one of these, so that a parsed form can later be cached.
+// ---------------------------------------------------------------------------
+
+// Element index of register n (1..16), or -1 when n lies outside the bank.
+inline int KVE_RegIndex(int n) { return (n >= 1 && n <= kRegisterCount) ? n - 1 : -1; }
+// Float to int, truncated toward zero; NaN gives 0, out-of-range values are
+// clamped to the int range.
+int KVE_FloatToInt(double value);
+// Reads one leading integer like "%d"; returns 1 when it matched.
+int KVE_ScanInt(const char* parms, int* value);
+// Reads "%d,%d" (1 or 2 fields matched, 0 for none).
+int KVE_ScanTwoInts(const char* parms, int* a, int* b);
+// Reads the quoted form `"name",n`: the text between the first pair of
+// double quotes (cut to nameSize-1 characters) and the number behind the
+// comma. Returns the number of fields matched (0, 1 or 2), as sscanf would.
+int KVE_ScanQuotedName(const char* parms, char* name, size_t nameSize, int* n);
+// The quoted text when parms begins with a double quote (up to the closing
+// quote or the end), else the whole of parms; cut to size-1 characters.
+void KVE_ScanNameOrText(const char* parms, char* out, size_t size);
+
+// The register-source operand "n,x" where x is a literal or a letter and a
+// register number ("f3", "i3", "b3", "s3").
+struct KVE_RegisterSource {
+    int dest;       // register number n as written
+    char kind;      // 'f', 'i', 'b', 's', or 0 for a literal
+    int reg;        // source register number as written (kinds f, i, b, s)
+    double literal; // the literal (kind 0)
+};
+// Parses the form; floatLiteral selects "%d,%f" over "%d,%d" for literals;
+// allowString admits the "s" letter. Returns 1 when every field was present,
+// else 0 (the instruction then does nothing).
+int KVE_ParseRegisterSource(const char* parms, int floatLiteral, int allowString, KVE_RegisterSource* out);
+// The value of a parsed source, read from gScriptVars as a double (texts are
+// read as decimal numbers, integer reading when asInteger). Returns 0 when the
+// source register lies outside the bank.
+int KVE_FetchRegisterSource(const KVE_RegisterSource& src, int asInteger, double* value);
+// Appends " // " style result text to buffer when buffer is not null; the
+// text is formatted like printf and cut to the result buffer size.
+constexpr int kResultBufferSize = 1024;
+void KVE_AppendResult(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// ---------------------------------------------------------------------------
 // Instruction handlers: kveinstr_<word>(parms, buffer). parms is the line's
 // parameter text; buffer, when not null, receives " // " and the result.
 // ---------------------------------------------------------------------------
