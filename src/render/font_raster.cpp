@@ -1,0 +1,113 @@
+// Rasterising the glyphs of a face into a font's texture images with FreeType,
+// placed by the grid rule (rows of 16 codes, each cell followed by one blank
+// column) so that the texture coordinates and advance widths of font_type
+// describe them.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstring>
+
+#include "KVE.h"
+#include "render/KVE_Fonts.h"
+
+struct FontFace {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    int ascent = 0;  // pixels from the top of a character cell to the baseline
+};
+
+FontFace* OpenFontFace(const char* path, int faceIndex, int pixelSize) {
+    if (!path || pixelSize <= 0) return nullptr;
+    FontFace* ff = new FontFace;
+    if (FT_Init_FreeType(&ff->library) != 0) {
+        delete ff;
+        return nullptr;
+    }
+    if (FT_New_Face(ff->library, path, faceIndex, &ff->face) != 0 ||
+        FT_Set_Pixel_Sizes(ff->face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+        CloseFontFace(ff);
+        return nullptr;
+    }
+    // Text is positioned by the top of its cell; the baseline lies one ascent
+    // below it.
+    ff->ascent = static_cast<int>((ff->face->size->metrics.ascender + 32) >> 6);
+    return ff;
+}
+
+void CloseFontFace(FontFace* ff) {
+    if (!ff) return;
+    if (ff->face) FT_Done_Face(ff->face);
+    if (ff->library) FT_Done_FreeType(ff->library);
+    delete ff;
+}
+
+namespace {
+
+// Lights the texels of a rendered glyph bitmap whose top-left corner lands on
+// (left, top), clipped to the image. Overlapping cells keep the brighter texel.
+void BlitGlyph(const FT_Bitmap& bm, int left, int top, unsigned char* rgba) {
+    for (unsigned int row = 0; row < bm.rows; ++row) {
+        int y = top + static_cast<int>(row);
+        if (y < 0 || y >= kFontTextureSize) continue;
+        const unsigned char* src = bm.buffer + static_cast<long>(row) * bm.pitch;
+        for (unsigned int col = 0; col < bm.width; ++col) {
+            int x = left + static_cast<int>(col);
+            if (x < 0 || x >= kFontTextureSize) continue;
+            unsigned char level = 0;
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                level = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
+            else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
+                level = static_cast<unsigned char>(
+                    bm.num_grays > 1 && bm.num_grays != 256 ? src[col] * 255 / (bm.num_grays - 1)
+                                                            : src[col]);
+            unsigned char* texel = rgba + (static_cast<long>(y) * kFontTextureSize + x) * 4;
+            if (level <= texel[0]) continue;
+            // White on black: red, green and blue are the brightness, and the
+            // alpha (their mean) carries it too.
+            texel[0] = texel[1] = texel[2] = texel[3] = level;
+        }
+    }
+}
+
+// Renders the glyph of one code at pen position (x, cellTop); returns its
+// advance width in pixels, 0 when the face has no glyph for it.
+int DrawCode(FontFace* ff, unsigned char code, int x, int cellTop, unsigned char* rgba) {
+    unsigned int unicode = FontCodeToUnicode(code);
+    if (unicode == 0) return 0;
+    FT_UInt index = FT_Get_Char_Index(ff->face, unicode);
+    if (index == 0) return 0;
+    if (FT_Load_Glyph(ff->face, index, FT_LOAD_RENDER) != 0) return 0;
+    FT_GlyphSlot slot = ff->face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_BITMAP)
+        BlitGlyph(slot->bitmap, x + slot->bitmap_left, cellTop + ff->ascent - slot->bitmap_top, rgba);
+    long advance = (slot->advance.x + 32) >> 6;
+    if (advance < 0) advance = 0;
+    if (advance > kFontTextureSize) advance = kFontTextureSize;
+    return static_cast<int>(advance);
+}
+
+}  // namespace
+
+void RasteriseFontCodes(FontFace* ff, int firstCode, font_type* font, unsigned char* rgba) {
+    if (!ff || !font || !rgba || (firstCode != 0 && firstCode != 128)) return;
+    std::memset(rgba, 0, static_cast<size_t>(kFontTextureSize) * kFontTextureSize * 4);
+    const int size = font->fontSize;
+    const float unit = 1.0f / kFontTextureSize;
+    for (int row = 0; row < 8; ++row) {
+        int x = 0;
+        const int cellTop = 32 * row + 16 - size;
+        for (int k = 0; k < 16; ++k) {
+            const int c = firstCode + 16 * row + k;
+            const int w = DrawCode(ff, static_cast<unsigned char>(c), x, cellTop, rgba);
+            x += w + 1;
+            font->int_lengths[c] = w;
+            font->lengths[c] = w * unit;
+            font->offsets_h[c] = (k == 0) ? 0.0f : font->offsets_h[c - 1] + font->lengths[c - 1] + unit;
+            font->offsets_v[c] = cellTop * unit;
+            font->u[c][0] = font->offsets_h[c];
+            font->u[c][1] = font->offsets_h[c] + font->lengths[c];
+            font->v[c][0] = font->offsets_v[c] - (size - 1) * unit;
+            font->v[c][1] = font->offsets_v[c] + (2 * size - 1) * unit;
+        }
+    }
+}
