@@ -1,0 +1,84 @@
+// Frustum planes from the GL matrices and the frustum walk over the box tree.
+#include <GL/gl.h>
+
+#include "script/KVE_Scripts.h"
+#include "world/KVE_Mesh.h"
+#include "world/tree_index.h"
+
+float planeEqs[6][4] = {};
+
+void RecalculatePlanesFromMatrices(const float mv[16], const float proj[16]) {
+    // clip = projection x modelview; GL matrices are column-major (m[col*4+row]).
+    float clip[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k) s += proj[k * 4 + r] * mv[c * 4 + k];
+            clip[r][c] = s;
+        }
+    // right, left, top, bottom, far, near: r3 -/+ r0, r3 -/+ r1, r3 -/+ r2.
+    for (int p = 0; p < 6; ++p) {
+        int row = p / 2;
+        float sign = (p % 2 == 0) ? -1.0f : 1.0f;
+        for (int c = 0; c < 4; ++c) planeEqs[p][c] = clip[3][c] + sign * clip[row][c];
+    }
+}
+
+void RecalculatePlanes() {
+    float mv[16], proj[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    glGetFloatv(GL_PROJECTION_MATRIX, proj);
+    RecalculatePlanesFromMatrices(mv, proj);
+}
+
+int CheckBoxWithPlanes(vector_type* points) {
+    for (int p = 0; p < 6; ++p) {
+        int outside = 0;
+        for (int i = 0; i < 8; ++i) {
+            const vector_type& v = points[i];
+            if (planeEqs[p][0] * v.x + planeEqs[p][1] * v.y + planeEqs[p][2] * v.z + planeEqs[p][3] < 0)
+                ++outside;
+        }
+        if (outside == 8) return 1;
+    }
+    return 0;
+}
+
+int CheckAABBWithPlanes(AABB* b) {
+    vector_type pts[8] = {
+        {b->min.x, b->min.y, b->min.z}, {b->max.x, b->min.y, b->min.z},
+        {b->min.x, b->max.y, b->min.z}, {b->max.x, b->max.y, b->min.z},
+        {b->min.x, b->min.y, b->max.z}, {b->max.x, b->min.y, b->max.z},
+        {b->min.x, b->max.y, b->max.z}, {b->max.x, b->max.y, b->max.z},
+    };
+    return CheckBoxWithPlanes(pts);
+}
+
+void CheckAABBWithPlanesRecursively(AABB* start) {
+    if (!start || CheckAABBWithPlanes(start)) return;
+    CheckAABBWithPlanesRecursively(start->sub1);
+    CheckAABBWithPlanesRecursively(start->sub2);
+    MarkBox(start);
+}
+
+void HandleMeshCulling() {
+    ClearBoxMarks();
+    CheckAABBWithPlanesRecursively(&boxTree);
+    gTrigsDrawn = 0;
+    if (TreeIndexValid() && MarkedBoxesComplete()) {
+        for (AABB* b : MarkedBoxes()) {
+            level_triangle* const* first;
+            int count;
+            TreeBoxTriangles(b, &first, &count);
+            for (int i = 0; i < count; ++i) first[i]->marked = 1;
+            gTrigsDrawn += (unsigned long)count;
+        }
+        return;
+    }
+    for (level_triangle* t = baseLT.next; t; t = t->next) {
+        if (t->boundingBox.parent && t->boundingBox.parent->visible) {
+            t->marked = 1;
+            ++gTrigsDrawn;
+        }
+    }
+}

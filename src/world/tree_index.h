@@ -1,0 +1,27 @@
+// Internal index of the box tree: the triangles of every tree box, grouped by
+// box and in list order within a box, so that queries visit only the
+// triangles of the boxes they mark. Valid from a rebuild until the level
+// triangles are deleted.
+#pragma once
+
+#include <vector>
+
+#include "world/KVE_Mesh.h"
+
+void RebuildTreeIndex();
+void InvalidateTreeIndex();
+bool TreeIndexValid();
+// The triangles held by a tree box (empty when the index is not valid).
+// Boxes whose `visible` mark was set by a walk since the marks were last
+// cleared (cleared marks can then be reset without a walk of the chain).
+// The record holds each box once and at most numberOfBoxes entries; when it
+// would grow past that (marks cleared elsewhere) it stops recording and
+// MarkedBoxesComplete() turns false until the next ClearMarkedBoxes().
+std::vector<AABB*>& MarkedBoxes();
+bool MarkedBoxesComplete();
+// Sets a box's mark and records it.
+void MarkBox(AABB* box);
+// Clears every mark (the recorded ones, or the whole chain when the record
+// is incomplete) and empties the record.
+void ClearMarkedBoxes();
+void TreeBoxTriangles(const AABB* box, level_triangle* const** first, int* count);
