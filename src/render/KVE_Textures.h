@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "KVE.h"
+
 struct textureFile {
     unsigned int theTexture;
     char fileName[1024];  // path relative to the game folder

@@ -1,0 +1,106 @@
+// Frame-animated textures: a folder with "info.txt" (frame count, milliseconds
+// per frame, base name) and frames "<base> 01.png", "<base> 02.png", ...
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "render/KVE_Textures.h"
+#include "render/texture_internal.h"
+
+animatedTexture gTextureAnimations[kNumTextureAnimations] = {};
+
+namespace {
+void FreeFrames(animatedTexture* anim) {
+    const bool gl = HaveGLContext();
+    for (int k = 0; k < anim->numFrames && k < kMaxAnimationFrames; ++k) {
+        if (gl && anim->textures[k] && glIsTexture(anim->textures[k]))
+            glDeleteTextures(1, &anim->textures[k]);
+        anim->textures[k] = 0;
+    }
+}
+
+// Reads the description: frame count, milliseconds per frame, base name.
+bool ReadInfo(const std::string& infoPath, long* frames, long* rate, char* base, size_t baseSize) {
+    FILE* f = std::fopen(infoPath.c_str(), "rb");
+    if (!f) return false;
+    char line[kRead1LineSize];
+    bool ok = true;
+    if (Read1Line(f, line) < 0 || std::sscanf(line, "%ld", frames) != 1) ok = false;
+    if (ok && (Read1Line(f, line) < 0 || std::sscanf(line, "%ld", rate) != 1)) ok = false;
+    base[0] = '\0';
+    // Skip empty lines (a CR LF pair reads as two lines) before the base name.
+    while (ok) {
+        if (Read1Line(f, line) < 0) {
+            ok = false;
+            break;
+        }
+        if (line[0] != '\0') {
+            KVE_CopyString(base, line, baseSize);
+            break;
+        }
+    }
+    std::fclose(f);
+    return ok;
+}
+}  // namespace
+
+int LoadAnimationFromFolder(const char* path, animatedTexture* anim) {
+    if (!anim) return 1;
+    if (anim->isAnim) {
+        FreeFrames(anim);
+        anim->isAnim = 0;
+    }
+    std::memset(anim->textures, 0, sizeof(anim->textures));
+    anim->numFrames = 1;
+    anim->sampleRate = 100;
+    anim->duration = 0;
+    if (!path) return 1;
+
+    const std::string folder(path);
+    long frames = 1, rate = 100;
+    char base[kRead1LineSize];
+    if (!ReadInfo(folder + kDirectoryDevider + "info.txt", &frames, &rate, base, sizeof(base))) {
+        // No usable description: no base name, so no frames. The animation
+        // stays empty.
+        anim->numFrames = 0;
+        return 1;
+    }
+    // A frame time of 0 or less would make the frame number divide by zero.
+    if (rate <= 0) rate = 100;
+    if (frames < 0) frames = 0;
+    anim->sampleRate = rate;
+    anim->duration = (unsigned long)rate * (unsigned long)frames;
+    anim->numFrames = frames > kMaxAnimationFrames ? kMaxAnimationFrames : int(frames);
+
+    for (int k = 1; k <= anim->numFrames; ++k) {
+        char number[16];
+        std::snprintf(number, sizeof(number), k < 10 ? "0%d" : "%d", k);
+        std::string file = folder + kDirectoryDevider + base + " " + number + ".png";
+        DecodedImage img;
+        if (!DecodePNGFile(file.c_str(), &img)) continue;  // the frame stays empty
+        if (!img.hadAlpha) {
+            // Frames without alpha get it from their brightness.
+            const size_t n = size_t(img.width) * size_t(img.height);
+            for (size_t i = 0; i < n; ++i) {
+                unsigned char* p = img.pixels + i * 4;
+                p[3] = (unsigned char)((p[0] + p[1] + p[2]) / 3);
+            }
+        }
+        anim->textures[k - 1] = UploadTexture(img);
+    }
+    anim->isAnim = anim->numFrames > 0 ? 1 : 0;
+    return 1;
+}
+
+namespace {
+void ResetAnimations() {
+    for (animatedTexture& a : gTextureAnimations) {
+        if (a.isAnim) FreeFrames(&a);
+        a = animatedTexture{};
+    }
+}
+KVE_ResetRegistration gAnimReset(ResetAnimations);
+}  // namespace

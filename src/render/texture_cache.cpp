@@ -1,0 +1,93 @@
+// The texture cache: still textures keyed by their path relative to the game
+// folder, loaded once.
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "render/KVE_Textures.h"
+#include "render/texture_internal.h"
+#include "script/KVE_Scripts.h"
+
+textureFile baseTexture{};
+textureFile* texturePtr = &baseTexture;
+int gSwapTextureV = 0;
+
+int TextureFileExists(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    std::fclose(f);
+    return 1;
+}
+
+unsigned int GetTextureByName(const char* name) {
+    if (!name) return 0;
+    for (textureFile* t = baseTexture.next; t; t = t->next)
+        if (KVE_EqualString(t->fileName, name)) return t->theTexture;
+    return 0;
+}
+
+namespace {
+textureFile* FindCached(const char* name) {
+    for (textureFile* t = baseTexture.next; t; t = t->next)
+        if (KVE_EqualString(t->fileName, name)) return t;
+    return nullptr;
+}
+
+void ReportLoadFailed(const std::string& path, char* buffer, size_t bufferSize) {
+    if (buffer && bufferSize > 0) {
+        size_t len = strnlen(buffer, bufferSize);
+        if (len < bufferSize)
+            std::snprintf(buffer + len, bufferSize - len, "// Load failed: %s", path.c_str());
+        return;
+    }
+    std::string line = "// Load failed: " + path + "\n";
+    OutputToConsole(line.c_str());
+}
+}  // namespace
+
+unsigned int LoadTextureIntoCache(const char* name, char* buffer, size_t bufferSize) {
+    if (!name) name = "";
+    std::string path = std::string(routePath) + name;
+    if (std::strlen(name) >= sizeof(textureFile::fileName) || !TextureFileExists(path.c_str())) {
+        ReportLoadFailed(path, buffer, bufferSize);
+        return 0;
+    }
+    if (textureFile* cached = FindCached(name)) return cached->theTexture;
+    unsigned int tex = 0;
+    if (!LoadTextureWithLibPNG(path.c_str(), &tex)) {
+        // Present but not a picture libpng can read: nothing is cached, so a
+        // repaired file can be loaded later.
+        ReportLoadFailed(path, buffer, bufferSize);
+        return 0;
+    }
+    auto* entry = static_cast<textureFile*>(std::calloc(1, sizeof(textureFile)));
+    if (!entry) return tex;
+    entry->theTexture = tex;
+    KVE_CopyString(entry->fileName, name);
+    textureFile* last = &baseTexture;
+    while (last->next) last = last->next;
+    last->next = entry;
+    return tex;
+}
+
+void EmptyTextureCache() {
+    const bool gl = HaveGLContext();
+    for (textureFile* t = baseTexture.next; t;) {
+        textureFile* next = t->next;
+        if (gl && t->theTexture) glDeleteTextures(1, &t->theTexture);
+        std::free(t);
+        t = next;
+    }
+    baseTexture.next = nullptr;
+    texturePtr = &baseTexture;
+}
+
+namespace {
+void ResetTextures() {
+    EmptyTextureCache();
+    gSwapTextureV = 0;
+}
+KVE_ResetRegistration gTextureReset(ResetTextures);
+}  // namespace
