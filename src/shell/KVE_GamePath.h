@@ -1,0 +1,12 @@
+// Keeping the files that scripts name inside the game folder. A game folder is
+// a unit that people download and run: its scripts must not read or write
+// anything outside it.
+#pragma once
+
+// Returns 1 when path (relative to the current working directory, which is
+// the game folder) stays inside the game folder once its ".." parts and
+// symbolic links are followed; this holds for files that do not exist yet
+// too. An absolute path, a path leading outside, or a dangling symbolic link
+// on the way gives 0, after a console message naming the instruction and the
+// path.
+int KVE_PathInGameFolder(const char* path, const char* instruction);

@@ -1,0 +1,106 @@
+// Confinement of script-named paths to the game folder: the longest part of
+// the path that exists is resolved with realpath (following every ".." and
+// symbolic link as the system would), the rest is followed by name, and the
+// result must lie in the resolved game folder.
+#include "shell/KVE_GamePath.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "KVE.h"
+#include "script/KVE_Scripts.h"
+
+namespace {
+
+void ReportRefused(const char* path, const char* instruction) {
+    char msg[kPathSize + 160];
+    std::snprintf(msg, sizeof msg, "//%s: refused the path \"%s\", which leads outside the game folder.\n",
+                  instruction ? instruction : "?", path);
+    OutputToConsole(msg);
+}
+
+std::vector<std::string> SplitComponents(const char* path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char* p = path;; ++p) {
+        if (*p == '/' || *p == '\0') {
+            parts.push_back(part);
+            part.clear();
+            if (*p == '\0') break;
+        } else {
+            part += *p;
+        }
+    }
+    return parts;
+}
+
+bool Inside(const std::string& resolved, const std::string& root) {
+    if (root == "/") return !resolved.empty() && resolved[0] == '/';
+    return resolved == root ||
+           (resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0 &&
+            resolved[root.size()] == '/');
+}
+
+// Whether path resolves into root (the real path of the game folder).
+bool Resolves(const char* path, const std::string& root) {
+    const std::vector<std::string> parts = SplitComponents(path);
+
+    // The longest prefix of whole components that exists (a dangling link
+    // counts as existing, so that it is caught below).
+    size_t existing = 0;
+    std::string prefix;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string next = prefix.empty() ? parts[i] : prefix + "/" + parts[i];
+        if (parts[i].empty()) {  // "a//b" or a trailing slash
+            prefix = next;
+            existing = i + 1;
+            continue;
+        }
+        struct stat st;
+        if (lstat(next.c_str(), &st) != 0) break;
+        prefix = next;
+        existing = i + 1;
+    }
+
+    std::string resolved = root;
+    if (existing > 0) {
+        char real[PATH_MAX];
+        if (!realpath(prefix.c_str(), real)) return false;  // dangling or looping link
+        resolved = real;
+    }
+    if (!Inside(resolved, root)) return false;
+
+    // The rest does not exist yet: follow it by name.
+    for (size_t i = existing; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (resolved == root) return false;
+            resolved.erase(resolved.find_last_of('/'));
+            if (resolved.empty()) resolved = "/";
+        } else {
+            if (resolved != "/") resolved += '/';
+            resolved += part;
+        }
+        if (!Inside(resolved, root)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int KVE_PathInGameFolder(const char* path, const char* instruction) {
+    if (!path) return 0;
+    char root[PATH_MAX];
+    if (path[0] == '/' || !realpath(".", root) || !Resolves(path, root)) {
+        ReportRefused(path, instruction);
+        return 0;
+    }
+    return 1;
+}
