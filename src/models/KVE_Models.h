@@ -139,11 +139,15 @@ struct kvnmdl {
     kvnmdl* next;
 
     // Posing work space, sized at load so that nothing is allocated per frame:
-    // bones in parent-before-child order, and one accumulated 4x4 matrix
-    // (column-major) per bone for positions and one for normals.
+    // bones in parent-before-child order, each bone's parent index (-1 for
+    // the root and for bones that do not hang from it), and one accumulated
+    // 4x4 matrix (column-major) per bone for positions and one for normals.
     unsigned int* boneOrder;
+    int* boneParents;
     float* boneMatrices;
     float* boneNormalMatrices;
+    // Object matrix of the last PoseObjectModel2 (column-major).
+    float objectMatrix[16];
 };
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,85 @@
+// The level's material table and bone table.
+#include <cstring>
+
+#include "models/KVE_Models.h"
+
+kvnmtrl* gMaterials = nullptr;
+int gNumMaterials = 0;
+int gCurMaterial = 0;
+kvnbone* gBones = nullptr;
+int gNumBones = 0;
+int gCurBone = 0;
+
+namespace {
+
+void FreeMaterialArrays(kvnmtrl& mat) {
+    delete[] mat.indices;
+    delete[] mat.faceNormals;
+    delete[] mat.UVs;
+    mat.indices = nullptr;
+    mat.faceNormals = nullptr;
+    mat.UVs = nullptr;
+    mat.numTriangles = 0;
+}
+
+void SetDefaultBone(kvnbone& bone) {
+    bone = kvnbone();
+    KVE_CopyString(bone.signature, "None");
+    KVE_CopyString(bone.fourchars, "None");
+}
+
+void FreeTables() {
+    for (int m = 0; m < gNumMaterials; ++m) FreeMaterialArrays(gMaterials[m]);
+    delete[] gMaterials;
+    delete[] gBones;
+    gMaterials = nullptr;
+    gBones = nullptr;
+    gNumMaterials = 0;
+    gNumBones = 0;
+    gCurMaterial = 0;
+    gCurBone = 0;
+}
+KVE_ResetRegistration gResetTables(FreeTables);
+
+}  // namespace
+
+void InitLevelMaterialsAndBones() {
+    FreeTables();
+    gMaterials = new kvnmtrl[1]();
+    SetMaterialDefaults(&gMaterials[0]);
+    KVE_CopyString(gMaterials[0].name, "Default");
+    gNumMaterials = 1;
+    gCurMaterial = 0;
+    gBones = new kvnbone[1]();
+    SetDefaultBone(gBones[0]);
+    gNumBones = 1;
+    gCurBone = 0;
+}
+
+void ResetLevelMaterialsAndBones() {
+    if (!gMaterials || gNumMaterials < 1) {
+        InitLevelMaterialsAndBones();
+        return;
+    }
+    for (int m = 1; m < gNumMaterials; ++m) FreeMaterialArrays(gMaterials[m]);
+    gNumMaterials = 1;
+    gCurMaterial = 0;
+    delete[] gBones;
+    gBones = new kvnbone[1]();
+    SetDefaultBone(gBones[0]);
+    gNumBones = 1;
+    gCurBone = 0;
+}
+
+void MeshEditorAddMaterial(const char* name) {
+    kvnmtrl* grown = new kvnmtrl[gNumMaterials + 1]();
+    if (gNumMaterials) std::memcpy(grown, gMaterials, sizeof(kvnmtrl) * gNumMaterials);
+    delete[] gMaterials;
+    gMaterials = grown;
+    kvnmtrl& mat = gMaterials[gNumMaterials];
+    SetMaterialDefaults(&mat);
+    KVE_CopyString(mat.name, name ? name : "");
+    mat.fileName[0] = '\0';
+    gCurMaterial = gNumMaterials;
+    ++gNumMaterials;
+}
