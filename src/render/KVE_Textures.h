@@ -50,6 +50,13 @@ unsigned int GetTextureByName(const char* name);
 // loadtex operation). With an output buffer (of size bufferSize) failures are
 // appended there, otherwise written to the console. Returns the texture or 0.
 unsigned int LoadTextureIntoCache(const char* name, char* buffer, size_t bufferSize);
+// Loads a texture given by its full path into the cache under its name
+// relative to the game folder. A path outside the game folder gives no
+// texture. With quietWhenMissing a missing file gives 0 without a message.
+unsigned int LoadTextureByPath(const char* fullPath, int quietWhenMissing);
+// The name of a full path relative to the game folder (the path itself when
+// it does not start with the game folder).
+const char* NameRelativeToGameFolder(const char* fullPath);
 // Loads an animation from a folder with "info.txt" into `anim` (always 1).
 int LoadAnimationFromFolder(const char* path, animatedTexture* anim);
 // Deletes every cached texture and empties the cache.

@@ -72,6 +72,25 @@ unsigned int LoadTextureIntoCache(const char* name, char* buffer, size_t bufferS
     return tex;
 }
 
+const char* NameRelativeToGameFolder(const char* fullPath) {
+    if (!fullPath) return "";
+    const size_t n = std::strlen(routePath);
+    if (n > 0 && std::strncmp(fullPath, routePath, n) == 0) return fullPath + n;
+    return fullPath;
+}
+
+unsigned int LoadTextureByPath(const char* fullPath, int quietWhenMissing) {
+    if (!fullPath) return 0;
+    const char* rel = NameRelativeToGameFolder(fullPath);
+    const bool inside = routePath[0] == '\0' || rel != fullPath;
+    if (quietWhenMissing && !TextureFileExists(fullPath)) return 0;
+    if (!inside) {
+        ReportLoadFailed(fullPath, nullptr, 0);
+        return 0;
+    }
+    return LoadTextureIntoCache(rel, nullptr, 0);
+}
+
 void EmptyTextureCache() {
     const bool gl = HaveGLContext();
     for (textureFile* t = baseTexture.next; t;) {

@@ -1,0 +1,12 @@
+// Field splitting and number parsing shared by the text readers of the level
+// mesh and the importers. Numbers are read like "%d" / "%f" (a leading number,
+// the rest of the field ignored) but must be finite and fit their type.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Splits a line at tabs and spaces (and, when commas is set, at commas).
+std::vector<std::string> SplitFields(const char* line, bool commas = false);
+bool ParseIntField(const std::string& field, int* out);
+bool ParseFloatField(const std::string& field, float* out);
