@@ -1,0 +1,152 @@
+// The script file instructions: readtext (a whole file into a string
+// register) and the one file that open, read, write and close work on. Every
+// path is relative to the game folder and must stay inside it.
+#include <cstdio>
+#include <cstring>
+
+#include "KVE.h"
+#include "script/KVE_Scripts.h"
+#include "shell/KVE_GamePath.h"
+
+// The file that open opened, null when none.
+FILE* scriptFP = nullptr;
+
+namespace {
+
+constexpr int kMaxReadChars = kRegisterStringSize - 1;  // 4095
+
+// The text between a leading double quote and the next one (or the end of
+// parms). *rest points behind the closing quote, or at the end when there is
+// none. Returns 0 when parms does not begin with a quote, the text is empty
+// or it does not fit in out (a cut path would name another file).
+int ScanQuoted(const char* parms, char* out, size_t size, const char** rest) {
+    if (!parms || parms[0] != '"') return 0;
+    const char* start = parms + 1;
+    const char* end = std::strchr(start, '"');
+    const size_t len = end ? static_cast<size_t>(end - start) : std::strlen(start);
+    if (len == 0 || len >= size) return 0;
+    std::memcpy(out, start, len);
+    out[len] = '\0';
+    if (rest) *rest = end ? end + 1 : start + len;
+    return 1;
+}
+
+// Register number behind `",` in the quoted forms; fallback when it is missing
+// or outside the bank.
+int RegisterAfterQuote(const char* rest, int fallback) {
+    int n = 0;
+    if (rest && rest[0] == ',' && std::sscanf(rest + 1, "%d", &n) == 1 && KVE_RegIndex(n) >= 0) return n;
+    return fallback;
+}
+
+// The game-folder path of a script's file name; 0 when it does not fit.
+int FormPath(const char* name, char* path, size_t size) {
+    const int n = std::snprintf(path, size, "%s%s", routePath, name);
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
+
+// r, w or a, optionally followed by + and b in either order.
+bool IsStandardFileMode(const char* mode) {
+    if (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') return false;
+    bool plus = false, binary = false;
+    for (const char* p = mode + 1; *p; ++p) {
+        if (*p == '+' && !plus)
+            plus = true;
+        else if (*p == 'b' && !binary)
+            binary = true;
+        else
+            return false;
+    }
+    return true;
+}
+
+void CloseScriptFile() {
+    if (scriptFP) std::fclose(scriptFP);
+    scriptFP = nullptr;
+}
+
+KVE_ResetRegistration gResetScriptFile(CloseScriptFile);
+
+}  // namespace
+
+void kveinstr_readtext(char* parms, char* buffer) {
+    char name[kPathSize];
+    const char* rest = nullptr;
+    if (!ScanQuoted(parms, name, sizeof name, &rest)) return;
+    const int n = RegisterAfterQuote(rest, 1);
+    char path[kPathSize];
+    if (!FormPath(name, path, sizeof path) || !KVE_PathInGameFolder(path, "readtext")) return;
+    FILE* fp = std::fopen(path, "rb");
+    if (!fp) return;  // a missing file leaves the register as it was
+    ReadCharsFromFile(fp, gScriptVars.strings[n - 1], kMaxReadChars);
+    std::fclose(fp);
+}
+
+void kveinstr_open(char* parms, char* buffer) {
+    char name[kPathSize];
+    const char* rest = nullptr;
+    if (!ScanQuoted(parms, name, sizeof name, &rest)) return;
+    const char* mode = "r";
+    if (rest[0] == ',' && rest[1] != '\0') mode = rest + 1;
+    char path[kPathSize];
+    if (!FormPath(name, path, sizeof path) || !KVE_PathInGameFolder(path, "open")) return;
+    if (!IsStandardFileMode(mode)) {
+        char msg[256];
+        std::snprintf(msg, sizeof msg,
+                      "//open: refused the file mode \"%.64s\" (r, w or a, optionally with + and b).\n", mode);
+        OutputToConsole(msg);
+        return;
+    }
+    CloseScriptFile();
+    scriptFP = std::fopen(path, mode);
+}
+
+void kveinstr_close(char* parms, char* buffer) { CloseScriptFile(); }
+
+// Reads the text up to the next delimiter, which is consumed. A line end as
+// delimiter (the default) ends the text at a CR, a LF or a CR LF pair. At most
+// 4095 characters are taken; a longer field goes on in the next read. At the
+// end of the file the register keeps its text.
+void kveinstr_read(char* parms, char* buffer) {
+    char delimiterText[kRegisterStringSize];
+    const char* rest = nullptr;
+    char delimiter = '\n';
+    int n = 1;
+    if (ScanQuoted(parms, delimiterText, sizeof delimiterText, &rest)) {
+        delimiter = delimiterText[0];
+        n = RegisterAfterQuote(rest, 1);
+    }
+    if (!scriptFP) return;
+    const bool lineEnd = delimiter == '\n' || delimiter == '\r';
+
+    char text[kRegisterStringSize];
+    int len = 0;
+    bool ended = false;
+    while (len < kMaxReadChars) {
+        const int c = std::fgetc(scriptFP);
+        if (c == EOF) break;
+        if (lineEnd && (c == '\r' || c == '\n')) {
+            if (c == '\r') {
+                const int next = std::fgetc(scriptFP);
+                if (next != '\n' && next != EOF) std::ungetc(next, scriptFP);
+            }
+            ended = true;
+            break;
+        }
+        if (!lineEnd && c == static_cast<unsigned char>(delimiter)) {
+            ended = true;
+            break;
+        }
+        text[len++] = static_cast<char>(c);
+    }
+    if (len == 0 && !ended) return;
+    text[len] = '\0';
+    KVE_CopyString(gScriptVars.strings[n - 1], text);
+}
+
+void kveinstr_write(char* parms, char* buffer) {
+    int n = 1;
+    if (!parms || std::sscanf(parms, "%d", &n) != 1 || KVE_RegIndex(n) < 0) n = 1;
+    if (!scriptFP) return;
+    std::fputs(gScriptVars.strings[n - 1], scriptFP);
+}
