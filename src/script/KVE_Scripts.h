@@ -261,6 +261,22 @@ void ExecuteHumanScriptsForMask(human_being* hum, long mask);
 int FindBugsInScript(const char* text);
 
 // ---------------------------------------------------------------------------
+// Engine internals shared by the compiler, the executors and the checker
+// ---------------------------------------------------------------------------
+
+// Cuts the next line out of text starting at *pos, the way the compiler
+// reads a script: a line ends at a CR or LF (not stored), except that the
+// text's last character closes the last line and is kept in it. Lines longer
+// than lineSize-1 characters are cut (the rest up to the line end is
+// skipped). Advances *pos behind the line; returns 0 when text is exhausted.
+int KVE_NextScriptLine(const char* text, int length, int* pos, char* line, int lineSize);
+// Kind of a block word (kLineIf .. kLineEnd), or -1 for any other word.
+int KVE_BlockWordKind(const char* word);
+// Records whose compiled code or whole record goes away while they run are
+// noticed by the running pass, which then stops without touching them.
+void KVE_NoteScriptReleased(KVE_scripter* theScript, int wholeRecord);
+
+// ---------------------------------------------------------------------------
 // Operand helpers shared by the instruction handlers. Every operand form is
 // parsed by one of these, so that a parsed form can later be cached.
 // ---------------------------------------------------------------------------
