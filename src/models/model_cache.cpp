@@ -1,0 +1,60 @@
+// The model precache: the list file "cache" in the game folder names one
+// model file (under Models) per line, up to the first empty line.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "models/KVE_ModelCache.h"
+#include "script/KVE_Scripts.h"
+
+roverude_model* baseMesh = nullptr;
+roverude_model* meshPtr = nullptr;
+
+namespace {
+void ResetModelCache() {
+    // Cached models live until the process ends; a reset only forgets them.
+    if (baseMesh) baseMesh->next = nullptr;
+    meshPtr = nullptr;
+}
+KVE_ResetRegistration gResetModelCache(ResetModelCache);
+
+bool FileExists(const char* path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+}  // namespace
+
+void InitModelCache() {
+    if (!baseMesh) baseMesh = new roverude_model{};
+}
+
+void ImportAllRoverudeModels() {
+    InitModelCache();
+    char path[kPathSize * 2];
+    std::snprintf(path, sizeof path, "%scache", routePath);
+    FILE* list = std::fopen(path, "rb");
+    if (!list) {
+        OutputToConsole("//Model precache file was not found!\n");
+        return;
+    }
+    roverude_model* last = baseMesh;
+    while (last->next) last = last->next;
+    char name[kRead1LineSize];
+    for (;;) {
+        // A last line without a line end still names a model.
+        const int atEnd = Read1Line(list, name) == -1;
+        if (name[0] == '\0') break;
+        std::snprintf(path, sizeof path, "%sModels/%s", routePath, name);
+        if (!FileExists(path)) {
+            char msg[kRead1LineSize + 64];
+            std::snprintf(msg, sizeof msg, "//Failed to load model: %s\n", name);
+            OutputToConsole(msg);
+        } else if (roverude_model* model = LoadCachedRoverudeModel(path)) {
+            model->next = nullptr;
+            last->next = model;
+            last = model;
+        }
+        if (atEnd) break;
+    }
+    std::fclose(list);
+}

@@ -1,0 +1,163 @@
+// The player from start to end: options, the game folder, the report
+// channels, the clock and the two timed tasks, sound, the window, the
+// engine's initial state, the model precache, the random seed, the game
+// script's first pass, the main loop, and the shutdown.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+
+#include "models/KVE_ModelCache.h"
+#include "render/KVE_Screenshot.h"
+#include "script/KVE_Scripts.h"
+#include "shell/KVE_win_types.h"
+#include "sound/KVE_Sound.h"
+
+long gPassCount = 0;
+
+namespace {
+void ResetPassCount() { gPassCount = 0; }
+KVE_ResetRegistration gResetPassCount(ResetPassCount);
+
+constexpr int kExitOk = 0;
+constexpr int kExitNoStart = 1;
+constexpr int kExitBadOptions = 2;
+
+void InstallStartTasks() {
+    timed_task* draw = new timed_task{};
+    InstallTimedTask(draw, DrawGLScene, 1, 40);
+    AppendTimedTask(draw);
+    timed_task* update = new timed_task{};
+    InstallTimedTask(update, GameLoop, 2, 20);
+    AppendTimedTask(update);
+}
+
+// The screen the game sees: the size given, or the headless default, or the
+// whole display.
+void ChooseScreen(const KVE_PlayerOptions& opt) {
+    int w = opt.width, h = opt.height;
+    if (w <= 0 || h <= 0 || (!opt.windowed && !opt.headless)) {
+        int sw = 0, sh = 0;
+        KVE_PlatformScreenSize(&sw, &sh);
+        if (sw > 0 && sh > 0 && (!opt.windowed || w <= 0 || h <= 0)) {
+            w = sw;
+            h = sh;
+        }
+    }
+    if (w <= 0 || h <= 0) {
+        w = 640;
+        h = 480;
+    }
+    screenRect = {0, 0, w, h};
+    startLoc = {w / 2, h / 2};
+}
+
+void Shutdown() {
+    KVE_SoundShutdown();
+    KillGLWindow();
+    KVE_PlatformQuit();
+    std::fflush(stdout);
+}
+}  // namespace
+
+int KVE_PlayerMain(int argc, char** argv) {
+    KVE_PlayerOptions opt;
+    char err[kPathSize + 256];
+    if (!KVE_ParseOptions(argc, argv, &opt, err, sizeof err)) {
+        std::fprintf(stderr, "korvane-player: %s (try --help)\n", err);
+        return kExitBadOptions;
+    }
+    if (opt.help) {
+        std::fputs(KVE_UsageText(), stdout);
+        return kExitOk;
+    }
+    if (opt.version) {
+        std::printf("korvane-player %s\n", KVE_VERSION);
+        return kExitOk;
+    }
+    if (opt.input[0] && !KVE_LoadInputReplay(opt.input, err, sizeof err)) {
+        std::fprintf(stderr, "korvane-player: %s\n", err);
+        return kExitBadOptions;
+    }
+    for (const char* out : {opt.screenshot, opt.soundOut}) {
+        if (!out[0]) continue;
+        FILE* f = std::fopen(out, "ab");
+        if (!f) {
+            std::fprintf(stderr, "korvane-player: cannot write '%s': %s\n", out, std::strerror(errno));
+            return kExitBadOptions;
+        }
+        std::fclose(f);
+    }
+    if (opt.gameFolder[0] && chdir(opt.gameFolder) != 0) {
+        std::fprintf(stderr, "korvane-player: cannot enter game folder '%s': %s\n", opt.gameFolder,
+                     std::strerror(errno));
+        return kExitBadOptions;
+    }
+
+    // 1. Report channels.
+    toDialog = MyOutputToDialog;
+    toConsole = MyOutputToConsole;
+    // 2. Paths, tint and clock.
+    gFixedStepMs = opt.fixedStepMs;
+    init();
+    // 3. The two timed tasks: draw, then update.
+    InstallStartTasks();
+    // 4. Sound.
+    KVE_SoundInit(opt.soundOut[0]  ? KVE_SoundOutput::Capture
+                  : opt.headless   ? KVE_SoundOutput::Silent
+                                   : KVE_SoundOutput::Device,
+                  opt.soundOut);
+    // 5. The screen.
+    const bool videoOk = KVE_PlatformInit(opt.headless) != 0;
+    ChooseScreen(opt);
+    // 6. The window and its rendering context.
+    if (!videoOk || !CreateGLWindow("Screen", screenRect.right, screenRect.bottom, 16,
+                                    !opt.windowed && !opt.headless)) {
+        OutputToDialog("Something went wrong at initialization of OpenGL. Will quit now.");
+        Shutdown();
+        return kExitNoStart;
+    }
+    // 7. The engine's initial state.
+    KVE_Init();
+    // 8. Projection for the whole screen.
+    ReSizeGLScene(screenRect, 0);
+    // 9. Play mode, no mouse view, cursor shown.
+    editMode = 4;
+    doMouseView = 0;
+    KVE_ShowCursor(true);
+    // 10. Model precache.
+    ImportAllRoverudeModels();
+    // 11. Random sequence.
+    RANROT_init(opt.haveSeed ? opt.seed : (unsigned int)std::time(nullptr));
+    // 12. The game script, and its first pass before the first frame.
+    int status = kExitOk;
+    char path[kPathSize + 64];
+    std::snprintf(path, sizeof path, "%sData/game script.txt", routePath);
+    KVE_scripter* game = LoadScript(path);
+    if (!game) {
+        OutputToDialog("Failed to initialize the game.");
+        doIdle = 0;
+        status = kExitNoStart;
+    } else {
+        ExecuteKVECommandScript(game);
+    }
+    // 13. The main loop.
+    if (opt.frames == 0) doIdle = 0;
+    while (doIdle) {
+        ++gPassCount;
+        KVE_ApplyInputReplay(gPassCount);
+        HandleTimedTasks();
+        KVE_PumpEvents();
+        if (opt.frames > 0 && gPassCount >= opt.frames) doIdle = 0;
+    }
+    if (status == kExitOk && opt.screenshot[0] && !SaveScreenshotToPNG(opt.screenshot, 0, 0, 0)) {
+        std::fprintf(stderr, "korvane-player: the screenshot '%s' could not be written\n", opt.screenshot);
+        status = kExitNoStart;
+    }
+    // 14. Shutdown.
+    Shutdown();
+    return status;
+}

@@ -1,0 +1,148 @@
+// Starting and stopping the sound library (OpenAL Soft): the default device
+// for a normal run, or its loopback device, which mixes only when asked to,
+// for silent headless runs and for capturing the mix into a WAV file in step
+// with the game clock.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <cstdio>
+
+#include "script/KVE_Scripts.h"
+#include "sound/sound_internal.h"
+#include "sound/wav_writer.h"
+
+int gFMODIsOn = 0;
+
+namespace {
+ALCdevice* gDevice = nullptr;
+ALCcontext* gContext = nullptr;
+bool gLoopback = false;
+bool gCapturing = false;
+KVE_WavWriter gWav;
+unsigned long long gRenderedFrames = 0;  // frames mixed so far (loopback)
+
+LPALCLOOPBACKOPENDEVICESOFT pLoopbackOpen = nullptr;
+LPALCISRENDERFORMATSUPPORTEDSOFT pIsRenderFormatSupported = nullptr;
+LPALCRENDERSAMPLESSOFT pRenderSamples = nullptr;
+
+constexpr int kOutputChannels = 2;
+constexpr long kRenderChunkFrames = 4096;
+
+const char kSoundStartError[] =
+    "An error occured while attempting to initialize the OpenAL Soft sound library.";
+
+bool OpenLoopback() {
+    pLoopbackOpen = (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT");
+    pIsRenderFormatSupported =
+        (LPALCISRENDERFORMATSUPPORTEDSOFT)alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT");
+    pRenderSamples = (LPALCRENDERSAMPLESSOFT)alcGetProcAddress(nullptr, "alcRenderSamplesSOFT");
+    if (!pLoopbackOpen || !pIsRenderFormatSupported || !pRenderSamples) return false;
+    gDevice = pLoopbackOpen(nullptr);
+    if (!gDevice) return false;
+    if (!pIsRenderFormatSupported(gDevice, kSoundMixRate, ALC_STEREO_SOFT, ALC_SHORT_SOFT)) return false;
+    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                            ALC_FREQUENCY, kSoundMixRate, 0};
+    gContext = alcCreateContext(gDevice, attrs);
+    return gContext != nullptr;
+}
+
+bool OpenDefaultDevice() {
+    gDevice = alcOpenDevice(nullptr);
+    if (!gDevice) return false;
+    const ALCint attrs[] = {ALC_FREQUENCY, kSoundMixRate, 0};
+    gContext = alcCreateContext(gDevice, attrs);
+    return gContext != nullptr;
+}
+
+void CloseDevice() {
+    if (gContext) {
+        KVE_DestroySoundChannels();
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(gContext);
+        gContext = nullptr;
+    }
+    if (gDevice) {
+        alcCloseDevice(gDevice);
+        gDevice = nullptr;
+    }
+    gLoopback = false;
+}
+
+void ResetSoundDevice() {
+    if (gCapturing) WavClose(&gWav);
+    gCapturing = false;
+    CloseDevice();
+    gRenderedFrames = 0;
+    gFMODIsOn = 0;
+}
+KVE_ResetRegistration gResetSoundDevice(ResetSoundDevice);
+}  // namespace
+
+int KVE_SoundInit(KVE_SoundOutput output, const char* capturePath) {
+    CloseDevice();
+    gFMODIsOn = 1;
+    gRenderedFrames = 0;
+    bool ok;
+    if (output == KVE_SoundOutput::Device) {
+        ok = OpenDefaultDevice();
+    } else {
+        ok = OpenLoopback();
+        gLoopback = ok;
+    }
+    if (ok && !alcMakeContextCurrent(gContext)) ok = false;
+    if (!ok) {
+        CloseDevice();
+        OutputToDialog(kSoundStartError);
+        return 0;
+    }
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    KVE_CreateSoundChannels();
+    if (output == KVE_SoundOutput::Capture) {
+        if (!capturePath || !WavOpen(&gWav, capturePath, kOutputChannels, kSoundMixRate)) {
+            char msg[kPathSize + 64];
+            std::snprintf(msg, sizeof msg, "Cannot write the sound capture file \"%s\".",
+                          capturePath ? capturePath : "");
+            OutputToDialog(msg);
+        } else {
+            gCapturing = true;
+        }
+    }
+    return 1;
+}
+
+int KVE_SoundIsWorking() { return gContext != nullptr && gChannelsReady; }
+
+void KVE_SoundAdvanceTo(unsigned long gameTimeMs) {
+    if (!gLoopback || !gContext || !pRenderSamples) return;
+    const unsigned long long target = (unsigned long long)gameTimeMs * kSoundMixRate / 1000ULL;
+    short chunk[kRenderChunkFrames * kOutputChannels];
+    while (gRenderedFrames < target) {
+        unsigned long long left = target - gRenderedFrames;
+        const long n = left > (unsigned long long)kRenderChunkFrames ? kRenderChunkFrames : (long)left;
+        pRenderSamples(gDevice, chunk, n);
+        if (gCapturing && !WavWrite(&gWav, chunk, n)) {
+            OutputToDialog("Writing the sound capture file failed; the capture stops here.");
+            WavClose(&gWav);
+            gCapturing = false;
+        }
+        gRenderedFrames += (unsigned long long)n;
+    }
+}
+
+void KVE_SoundShutdown() {
+    if (gLoopback) KVE_SoundAdvanceTo(gCurrentTime);
+    if (gCapturing) {
+        if (!WavClose(&gWav)) OutputToDialog("Completing the sound capture file failed.");
+        gCapturing = false;
+    }
+    CloseDevice();
+}
+
+void SetListenerAttributes(vector_type pos) {
+    if (!gContext) return;
+    alListener3f(AL_POSITION, pos.x, pos.y, pos.z);
+    alListener3f(AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    const ALfloat orientation[6] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+    alListenerfv(AL_ORIENTATION, orientation);
+}
