@@ -215,6 +215,10 @@ void MeshEditorAddMaterial(const char* name);
 void SetBlendingToMasking();
 void DrawBox(const vector_type box[8]);
 
+// Global fade applied with the level tint when materials are drawn (1.0
+// normally; frame rendering sets it).
+extern float gAlpha;
+
 // Level materials and bones: one default material "Default" and one bone
 // "None" at start and after a level is left.
 extern kvnmtrl* gMaterials;

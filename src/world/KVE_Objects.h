@@ -41,3 +41,5 @@ int SpaceGo(human_being* thePerson, vector_type move, int collisionDetection);
 void SortHumansForBlending();
 void ScaleModelTo(human_being* hum, float width, float height, float depth, int ValuesOrFactor);
 void GeneratePlayerBox();
+// The collision branch of SpaceGo: moves through collide-and-slide (no gravity).
+void SpaceGoThroughCollision(human_being* thePerson, vector_type move);

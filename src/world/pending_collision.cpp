@@ -1,7 +1,15 @@
-// Placeholder for the collide-and-slide helper until its own file lands:
-// a triangle faces a direction when their dot product is at most 0.
-#include "world/KVE_Mesh.h"
+// Placeholder until moving through the world's collision is part of the
+// engine: the move is applied without collision.
+#include "KVE.h"
 
-__attribute__((weak)) int isFrontFacingTo(vector_type normal, vector_type dir) {
-    return DotProduct(normal, dir) <= 0.0f ? 1 : 0;
+__attribute__((weak)) void SpaceGoThroughCollision(human_being* thePerson, vector_type move) {
+    if (!thePerson) {
+        playerPos.x += move.x;
+        playerPos.y += move.y;
+        playerPos.z += move.z;
+        return;
+    }
+    thePerson->xpos += move.x;
+    thePerson->ypos += move.y;
+    thePerson->zpos += move.z;
 }

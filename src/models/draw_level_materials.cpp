@@ -1,0 +1,55 @@
+// Drawing the level mesh's materials from the level draw arrays.
+#include <GL/gl.h>
+
+#include "models/KVE_Models.h"
+#include "models/draw_material_state.h"
+#include "world/KVE_Mesh.h"
+
+void MaterialToRenderer(kvnmtrl* mat, int unused) {
+    if (!mat) return;
+    if (mat->matDiffuse[3] == 0.0f && mat->transparencyMode == 1) return;
+    ApplyMaterialColours(*mat);
+    if (mat->wireSize > 0.0f) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glLineWidth(mat->wireSize);
+    } else {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    ApplyMaterialBlending(*mat);
+    // Level materials carry one u, v pair per triangle corner, so the
+    // coordinates are given corner by corner, never through an array.
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (mat->mapType) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, mat->materialTexture);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    if (!gMeshVertexArray || !gMeshVertexNormalArray || mat->numTriangles == 0 || !mat->indices) return;
+    glVertexPointer(3, GL_FLOAT, 0, gMeshVertexArray);
+    glNormalPointer(GL_FLOAT, 0, gMeshVertexNormalArray);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (mat->shadeModel == 1)
+        glEnableClientState(GL_NORMAL_ARRAY);
+    else
+        glDisableClientState(GL_NORMAL_ARRAY);
+
+    if (!mat->mapType && mat->shadeModel != 0) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * mat->numTriangles), GL_UNSIGNED_INT, mat->indices);
+        return;
+    }
+    const float* uv = mat->UVs;
+    for (unsigned int t = 0; t < mat->numTriangles; ++t) {
+        glBegin(GL_TRIANGLES);
+        if (mat->shadeModel == 0 && mat->faceNormals) glNormal3fv(&mat->faceNormals[3 * t]);
+        for (int c = 0; c < 3; ++c) {
+            if (uv) glTexCoord2f(uv[6 * t + 2 * c], uv[6 * t + 2 * c + 1]);
+            glArrayElement(static_cast<GLint>(mat->indices[3 * t + c]));
+        }
+        glEnd();
+    }
+}
+
+void DrawAllMeshMaterials() {
+    for (int m = 0; m < gNumMaterials; ++m) MaterialToRenderer(&gMaterials[m], 0);
+}
