@@ -106,6 +106,9 @@ void MeshListToArray();
 // Editing.
 void DeleteVertices(int all);
 mesh_vert* NewEmptyMeshVert(vector_type pos);
+// The same with a given index (loaders number vertices themselves; this
+// spares the walk of the whole list for the next free number).
+mesh_vert* NewMeshVertWithIndex(vector_type pos, unsigned int index);
 void InvertTrigFacing(level_triangle* trig);
 void FixTriangleFacing(level_triangle* trig, vector_type facePos, int out);
 vector_type* TriangleCollPlane(level_triangle* trig);

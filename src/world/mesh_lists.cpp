@@ -21,6 +21,10 @@ mesh_vert* NewEmptyMeshVert(vector_type pos) {
         if (!any || v->index >= index) index = v->index + 1;
         any = true;
     }
+    return NewMeshVertWithIndex(pos, index);
+}
+
+mesh_vert* NewMeshVertWithIndex(vector_type pos, unsigned int index) {
     auto* vert = static_cast<mesh_vert*>(std::calloc(1, sizeof(mesh_vert)));
     if (!vert) return nullptr;
     if (gXLocked) pos.x = 0;

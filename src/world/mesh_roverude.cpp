@@ -190,7 +190,7 @@ private:
             return;
         }
         const float s = factor_ / roverude_modelScaleFactor;
-        mesh_vert* v = NewEmptyMeshVert(vector_type{x * s, y * s, z * s});
+        mesh_vert* v = NewMeshVertWithIndex(vector_type{x * s, y * s, z * s}, unsigned(number));
         if (!v) return;
         v->index = unsigned(number);
         v->selected = 1;

@@ -1,0 +1,85 @@
+// Collecting an import's records and merging them into the level lists.
+#include "models/import_merge.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "script/KVE_Scripts.h"
+
+ImportBatch::~ImportBatch() {
+    for (mesh_vert* v : verts_) std::free(v);
+    for (level_triangle* t : trigs_) std::free(t);
+    for (mesh_edge* e : edges_) std::free(e);
+}
+
+mesh_vert* ImportBatch::AddVertex(vector_type pos) {
+    mesh_vert* v = NewMeshVertWithIndex(pos, unsigned(verts_.size()));
+    if (v) v->selected = 1;
+    verts_.push_back(v);
+    return v;
+}
+
+level_triangle* ImportBatch::AddTriangle(long a, long b, long c) {
+    mesh_vert* va = Vertex(a);
+    mesh_vert* vb = Vertex(b);
+    mesh_vert* vc = Vertex(c);
+    if (!va || !vb || !vc) {
+        ++refused_;
+        return nullptr;
+    }
+    level_triangle* t = NewLevelTriangle(va, vb, vc);
+    if (!t) return nullptr;
+    t->smooth = gDefaultSmooth;
+    t->transparent = gDefaultTransparent;
+    t->invisible = gDefaultInvisible;
+    trigs_.push_back(t);
+    mesh_vert* pairs[3][2] = {{va, vb}, {vb, vc}, {va, vc}};
+    for (auto& p : pairs)
+        if (mesh_edge* e = NewMeshEdge(p[0], p[1])) edges_.push_back(e);
+    return t;
+}
+
+void ImportBatch::MergeIntoLevel(bool clearSelected) {
+    if (clearSelected) UnselectAllMeshVerts();
+    mesh_vert* vfirst = nullptr;
+    mesh_vert* vlast = nullptr;
+    for (mesh_vert* v : verts_) {
+        if (!v) continue;
+        v->next = nullptr;
+        if (vlast) vlast->next = v;
+        else vfirst = v;
+        vlast = v;
+    }
+    AppendMeshVerts(vfirst);
+    RenumberMeshVertices();
+    for (size_t i = 0; i < trigs_.size(); ++i) trigs_[i]->next = i + 1 < trigs_.size() ? trigs_[i + 1] : nullptr;
+    for (size_t i = 0; i < edges_.size(); ++i) edges_[i]->next = i + 1 < edges_.size() ? edges_[i + 1] : nullptr;
+    AppendLevelTriangles(trigs_.empty() ? nullptr : trigs_.front());
+    AppendMeshEdges(edges_.empty() ? nullptr : edges_.front());
+    verts_.clear();
+    trigs_.clear();
+    edges_.clear();
+    refused_ = 0;
+}
+
+std::string FolderOfPath(const std::string& path) {
+    size_t p = path.find_last_of("/\\");
+    return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+std::string FileNameOfPath(const std::string& path) {
+    size_t p = path.find_last_of("/\\");
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+int CheckModelInGameFolder(const char* fileName) {
+    const size_t n = std::strlen(routePath);
+    if (fileName && std::strncmp(fileName, routePath, n) == 0) return 1;
+    OutputToDialog("The model file has to be in the Korvane folder or sub-folders of the Korvane folder.");
+    return 0;
+}
+
+void ReportImportProblem(const char* fileName, const char* text) {
+    std::string line = std::string("// \"") + (fileName ? fileName : "") + "\": " + text + "\n";
+    OutputToConsole(line.c_str());
+}

@@ -1,0 +1,53 @@
+// The records one import makes, kept apart from the level until the file is
+// read, then merged at the ends of the level lists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "world/KVE_Mesh.h"
+
+class ImportBatch {
+public:
+    ImportBatch() = default;
+    ImportBatch(const ImportBatch&) = delete;
+    ImportBatch& operator=(const ImportBatch&) = delete;
+    ~ImportBatch();  // frees whatever was not merged
+
+    // A new vertex numbered by its place in the file (selected).
+    mesh_vert* AddVertex(vector_type pos);
+    // Keeps a slot for a vertex that could not be read, so that the file's
+    // numbering stays; triangles naming it are refused.
+    void AddMissingVertex() { verts_.push_back(nullptr); }
+    size_t VertexCount() const { return verts_.size(); }
+    mesh_vert* Vertex(long i) const {
+        return i >= 0 && size_t(i) < verts_.size() ? verts_[size_t(i)] : nullptr;
+    }
+    // A triangle over three file vertex numbers with the importers' defaults
+    // and its three edges; null (and counted as refused) when a number is
+    // out of range or names a vertex that could not be read.
+    level_triangle* AddTriangle(long a, long b, long c);
+    const std::vector<level_triangle*>& Triangles() const { return trigs_; }
+    int Refused() const { return refused_; }
+
+    // Clears `selected` on the level's vertices when asked, appends the new
+    // vertices, renumbers all level vertices, appends triangles and edges.
+    void MergeIntoLevel(bool clearSelected);
+    bool Empty() const { return verts_.empty() && trigs_.empty(); }
+
+private:
+    std::vector<mesh_vert*> verts_;
+    std::vector<level_triangle*> trigs_;
+    std::vector<mesh_edge*> edges_;
+    int refused_ = 0;
+};
+
+// The part of a path up to and including its last directory divider.
+std::string FolderOfPath(const std::string& path);
+// The part after the last divider ('/' or '\\').
+std::string FileNameOfPath(const std::string& path);
+// The folder rule of the importers: the file must lie under the game folder
+// (dialog message otherwise). Returns 1 when it does.
+int CheckModelInGameFolder(const char* fileName);
+// Console line "// \"<file>\": <text>\n".
+void ReportImportProblem(const char* fileName, const char* text);
