@@ -56,12 +56,11 @@ bool Resolves(const char* path, const std::string& root) {
     size_t existing = 0;
     std::string prefix;
     for (size_t i = 0; i < parts.size(); ++i) {
-        std::string next = prefix.empty() ? parts[i] : prefix + "/" + parts[i];
-        if (parts[i].empty()) {  // "a//b" or a trailing slash
-            prefix = next;
+        if (parts[i].empty()) {  // "a//b", a trailing slash, or no path at all
             existing = i + 1;
             continue;
         }
+        std::string next = prefix.empty() ? parts[i] : prefix + "/" + parts[i];
         struct stat st;
         if (lstat(next.c_str(), &st) != 0) break;
         prefix = next;
@@ -69,7 +68,7 @@ bool Resolves(const char* path, const std::string& root) {
     }
 
     std::string resolved = root;
-    if (existing > 0) {
+    if (!prefix.empty()) {
         char real[PATH_MAX];
         if (!realpath(prefix.c_str(), real)) return false;  // dangling or looping link
         resolved = real;

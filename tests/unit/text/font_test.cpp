@@ -4,6 +4,8 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,10 @@ TEST_F(TextDrawTest, BoxShowsGlyphsInItsColourInsideTheBoxOnly) {
     gTextColor[3] = 1.0f;
     const int left = 40, top = 60, right = 200;
     ASSERT_NE(SetTextBox(3, "Hello, World", left, top, right, 120), nullptr);
+    // The 3D scene leaves lighting and depth testing on.
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT);
     DrawAllTextBoxes();
     const auto px = window_.ReadPixels();
 
@@ -304,15 +310,16 @@ TEST_F(TextDrawTest, EachCodeIsDrawnFromItsOwnTexture) {
 
         const std::vector<unsigned char>& own = code < 128 ? tex1 : tex2;
         const std::vector<unsigned char>& other = code < 128 ? tex2 : tex1;
-        const int tx0 = static_cast<int>(font_->u[code][0] * 256 + 0.5f);
-        const int ty0 = static_cast<int>(font_->v[code][0] * 256 + 0.5f);
+        const int tx0 = static_cast<int>(std::lround(font_->u[code][0] * 256));
+        const int ty0 = static_cast<int>(std::lround(font_->v[code][0] * 256));
         const int w = font_->int_lengths[code];
         ASSERT_GT(w, 0);
         int litTexels = 0, differsFromOther = 0;
         for (int j = 0; j < 3 * s - 2; ++j) {
             for (int i = 0; i < w; ++i) {
-                const int tx = tx0 + i, ty = ty0 + j;
-                if (tx < 0 || tx >= 256 || ty < 0 || ty >= 256) continue;
+                // The textures repeat: the rows above the first row of cells
+                // come from the bottom of the texture.
+                const int tx = (tx0 + i + 256) % 256, ty = (ty0 + j + 256) % 256;
                 const int t = own[(ty * 256 + tx) * 4 + 3];
                 const int o = other[(ty * 256 + tx) * 4 + 3];
                 // White text, alpha blended over black: brightness t * t / 255.

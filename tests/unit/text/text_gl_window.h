@@ -19,7 +19,7 @@ public:
     bool ok() const { return context_ != nullptr; }
     const char* error() const { return error_; }
 
-    // Black screen, 2D projection, identity model-view, masking blend.
+    // Black screen, 2D projection, identity model-view, masking blend, unlit.
     void Begin2D();
     // Reads the frame back: pixel (x, y) with y counted from the top, RGBA.
     std::vector<unsigned char> ReadPixels();

@@ -1,0 +1,331 @@
+// The file instructions (readtext, open, read, write, close) in a fresh game
+// folder, and the refusal of every path that leads out of it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "KVE.h"
+#include "script/KVE_Scripts.h"
+#include "shell/KVE_GamePath.h"
+
+extern FILE* scriptFP;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string gConsole;
+void Capture(const char* text) { gConsole += text; }
+
+void Exec(void (*handler)(char*, char*), const std::string& parms) {
+    char text[kLineParmsSize];
+    KVE_CopyString(text, parms.c_str());
+    handler(text, nullptr);
+}
+
+std::string Reg(int n) { return gScriptVars.strings[n - 1]; }
+
+void SetReg(int n, const std::string& text) { KVE_CopyString(gScriptVars.strings[n - 1], text.c_str()); }
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void Spit(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+// Each case runs in a fresh game folder "game" (the working directory) with a
+// sibling folder "outside" that scripts must not reach.
+class ScriptFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KVE_ResetAllState();
+        gConsole.clear();
+        toConsole = Capture;
+        char tmpl[] = "/tmp/kve_text_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        base_ = tmpl;
+        game_ = base_ / "game";
+        outside_ = base_ / "outside";
+        fs::create_directories(game_);
+        fs::create_directories(outside_);
+        saved_ = fs::current_path();
+        fs::current_path(game_);
+    }
+    void TearDown() override {
+        KVE_ResetAllState();  // closes the script file
+        toConsole = nullptr;
+        fs::current_path(saved_);
+        std::error_code ec;
+        fs::remove_all(base_, ec);
+    }
+
+    fs::path base_, game_, outside_, saved_;
+};
+
+TEST_F(ScriptFileTest, WrittenFileReadsBackWholeAndByFields) {
+    SetReg(1, "Ada,36,London\r\n");
+    SetReg(2, "Bob,42,Paris\r\n");
+    Exec(kveinstr_open, "\"scores.txt\",w");
+    ASSERT_NE(scriptFP, nullptr);
+    Exec(kveinstr_write, "1");
+    Exec(kveinstr_write, "2");
+    Exec(kveinstr_close, "");
+    EXPECT_EQ(scriptFP, nullptr);
+    EXPECT_EQ(Slurp(game_ / "scores.txt"), "Ada,36,London\r\nBob,42,Paris\r\n");
+
+    Exec(kveinstr_readtext, "\"scores.txt\",4");
+    EXPECT_EQ(Reg(4), "Ada,36,London\r\nBob,42,Paris\r\n");
+
+    Exec(kveinstr_open, "\"scores.txt\"");  // reading is the default mode
+    ASSERT_NE(scriptFP, nullptr);
+    struct Step {
+        const char* parms;
+        int reg;
+        const char* text;
+    } steps[] = {
+        {"\",\",5", 5, "Ada"},
+        {"\",\",6", 6, "36"},
+        {"", 1, "London"},  // the rest of the line
+        {"\",\",7", 7, "Bob"},
+        {"\",\",7", 7, "42"},
+        {"\"\n\",8", 8, "Paris"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.parms);
+        Exec(kveinstr_read, s.parms);
+        EXPECT_EQ(Reg(s.reg), s.text);
+    }
+    Exec(kveinstr_read, "\",\",8");  // end of the file: the register keeps its text
+    EXPECT_EQ(Reg(8), "Paris");
+}
+
+TEST_F(ScriptFileTest, LineReadsEndAtCrLfOrBoth) {
+    Spit(game_ / "lines.txt", "one\r\ntwo\nthree\rfour\n\nsix");
+    Exec(kveinstr_open, "\"lines.txt\",r");
+    for (const char* expected : {"one", "two", "three", "four", "", "six"}) {
+        SetReg(3, "unchanged");
+        Exec(kveinstr_read, "\"\r\",3");
+        EXPECT_EQ(Reg(3), expected);
+    }
+}
+
+TEST_F(ScriptFileTest, AnyCharacterDelimitsAFieldAndEmptyFieldsAdvance) {
+    // Characters that mean something in a scan format are plain delimiters.
+    for (char d : {'%', ']', '[', '^', '\\', ';', 's', '-'}) {
+        SCOPED_TRACE(d);
+        const std::string sep(1, d);
+        Spit(game_ / "f.txt", "a1" + sep + sep + "b%2" + sep + "c");
+        Exec(kveinstr_open, "\"f.txt\"");
+        const std::string parms = "\"" + sep + "\",2";
+        Exec(kveinstr_read, parms);
+        EXPECT_EQ(Reg(2), "a1");
+        SetReg(2, "x");
+        Exec(kveinstr_read, parms);
+        EXPECT_EQ(Reg(2), "");  // an empty field is read as empty, not skipped over forever
+        Exec(kveinstr_read, parms);
+        EXPECT_EQ(Reg(2), d == '%' ? "b" : "b%2");
+    }
+}
+
+TEST_F(ScriptFileTest, ReadsTakeAtMost4095Characters) {
+    const std::string longField(5000, 'q');
+    Spit(game_ / "long.txt", longField + ",end");
+    Exec(kveinstr_open, "\"long.txt\"");
+    Exec(kveinstr_read, "\",\",1");
+    EXPECT_EQ(Reg(1), std::string(4095, 'q'));
+    Exec(kveinstr_read, "\",\",1");  // the rest of the field follows
+    EXPECT_EQ(Reg(1), std::string(905, 'q'));
+    Exec(kveinstr_read, "\",\",1");
+    EXPECT_EQ(Reg(1), "end");
+
+    Exec(kveinstr_readtext, "\"long.txt\",2");
+    EXPECT_EQ(Reg(2), std::string(4095, 'q'));
+}
+
+TEST_F(ScriptFileTest, RegisterNumbersOutsideTheBankFallBackToOne) {
+    Spit(game_ / "t.txt", "hello");
+    for (const char* parms : {"\"t.txt\",17", "\"t.txt\",0", "\"t.txt\",-3", "\"t.txt\""}) {
+        SCOPED_TRACE(parms);
+        SetReg(1, "");
+        Exec(kveinstr_readtext, parms);
+        EXPECT_EQ(Reg(1), "hello");
+    }
+    SetReg(1, "first");
+    Exec(kveinstr_open, "\"w.txt\",w");
+    Exec(kveinstr_write, "99");
+    Exec(kveinstr_write, "");
+    Exec(kveinstr_close, "");
+    EXPECT_EQ(Slurp(game_ / "w.txt"), "firstfirst");
+}
+
+TEST_F(ScriptFileTest, MissingFilesAndNoOpenFileChangeNothing) {
+    SetReg(3, "keep");
+    Exec(kveinstr_readtext, "\"nothing.txt\",3");
+    EXPECT_EQ(Reg(3), "keep");
+    Exec(kveinstr_open, "\"nothing.txt\",r");
+    EXPECT_EQ(scriptFP, nullptr);
+    Exec(kveinstr_write, "3");
+    Exec(kveinstr_read, "\",\",3");
+    Exec(kveinstr_close, "");
+    EXPECT_EQ(Reg(3), "keep");
+    EXPECT_FALSE(fs::exists(game_ / "nothing.txt"));
+}
+
+TEST_F(ScriptFileTest, OpeningAnotherFileClosesTheFirst) {
+    SetReg(1, "data");
+    Exec(kveinstr_open, "\"a.txt\",w");
+    Exec(kveinstr_write, "1");
+    Exec(kveinstr_open, "\"a.txt\",a");  // the first stream is flushed and closed
+    Exec(kveinstr_write, "1");
+    Exec(kveinstr_close, "");
+    EXPECT_EQ(Slurp(game_ / "a.txt"), "datadata");
+}
+
+TEST_F(ScriptFileTest, OnlyStandardFileModesReachTheCLibrary) {
+    struct Case {
+        const char* mode;
+        bool accepted;
+    } cases[] = {
+        {"r", true},    {"rb", true},   {"r+", true},   {"r+b", true}, {"rb+", true},
+        {"w", true},    {"wb", true},   {"w+", true},   {"a", true},   {"ab+", true},
+        {"x", false},   {"rw", false},  {"r++", false}, {"wx", false}, {"rt", false},
+        {"w,ccs=UTF-8", false},         {"wbb", false}, {"re", false}, {"R", false},
+    };
+    Spit(game_ / "m.txt", "m");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        gConsole.clear();
+        const std::string name = c.mode[0] == 'r' || c.mode[0] == 'R' ? "m.txt" : "new.txt";
+        fs::remove(game_ / "new.txt");
+        Exec(kveinstr_open, "\"" + name + "\"," + c.mode);
+        EXPECT_EQ(scriptFP != nullptr, c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(gConsole.empty()) << gConsole;
+        } else {
+            EXPECT_NE(gConsole.find("//open: refused the file mode \"" + std::string(c.mode) + "\""), std::string::npos)
+                << gConsole;
+            EXPECT_FALSE(fs::exists(game_ / "new.txt"));
+        }
+        Exec(kveinstr_close, "");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Paths that leave the game folder
+// ---------------------------------------------------------------------------
+
+TEST_F(ScriptFileTest, PathsAreJudgedAfterDotDotAndLinks) {
+    fs::create_directories(game_ / "sub");
+    fs::create_symlink(outside_, game_ / "out_link");
+    fs::create_symlink(game_ / "sub", game_ / "in_link");
+    fs::create_symlink(outside_ / "not_yet.txt", game_ / "dangling");
+    fs::create_symlink("loop_b", game_ / "loop_a");
+    fs::create_symlink("loop_a", game_ / "loop_b");
+    struct Case {
+        std::string path;
+        bool inside;
+    } cases[] = {
+        {"file.txt", true},
+        {"sub/file.txt", true},
+        {"sub/../file.txt", true},
+        {"new/deeper/../x.txt", true},  // parts that do not exist yet
+        {"./sub//x.txt", true},
+        {"in_link/x.txt", true},
+        {"../game/x.txt", true},  // out and back in
+        {"", true},
+        {(outside_ / "x.txt").string(), false},
+        {(game_ / "x.txt").string(), false},  // absolute, even into the folder
+        {"..", false},
+        {"../outside/x.txt", false},
+        {"sub/../../outside/x.txt", false},
+        {"new/../../x.txt", false},
+        {"out_link/x.txt", false},
+        {"out_link", false},
+        {"sub/../out_link/../game/../outside/x", false},
+        {"dangling", false},
+        {"loop_a", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        gConsole.clear();
+        EXPECT_EQ(KVE_PathInGameFolder(c.path.c_str(), "open"), c.inside ? 1 : 0);
+        if (c.inside)
+            EXPECT_TRUE(gConsole.empty()) << gConsole;
+        else
+            EXPECT_NE(gConsole.find("//open: refused the path \"" + c.path + "\""), std::string::npos) << gConsole;
+    }
+}
+
+TEST_F(ScriptFileTest, EscapesAreRefusedForEveryFileInstruction) {
+    Spit(outside_ / "secret.txt", "secret");
+    fs::create_symlink(outside_, game_ / "out_link");
+    fs::create_symlink(outside_ / "planted.txt", game_ / "dangling");
+    const std::string escapes[] = {
+        (outside_ / "secret.txt").string(),
+        "../outside/secret.txt",
+        "out_link/secret.txt",
+    };
+    for (const std::string& path : escapes) {
+        SCOPED_TRACE(path);
+        gConsole.clear();
+        SetReg(2, "mine");
+        Exec(kveinstr_readtext, "\"" + path + "\",2");
+        EXPECT_EQ(Reg(2), "mine");
+        EXPECT_NE(gConsole.find("//readtext: refused the path \"" + path + "\""), std::string::npos) << gConsole;
+
+        gConsole.clear();
+        Exec(kveinstr_open, "\"" + path + "\",r");
+        EXPECT_EQ(scriptFP, nullptr);
+        EXPECT_NE(gConsole.find("//open: refused the path \"" + path + "\""), std::string::npos) << gConsole;
+    }
+    // Writing through every kind of escape creates and changes nothing outside.
+    const std::string writes[] = {
+        (outside_ / "new.txt").string(), "../outside/new.txt", "out_link/new.txt",
+        "dangling", "../outside/secret.txt",
+    };
+    SetReg(1, "overwritten");
+    for (const std::string& path : writes) {
+        for (const char* mode : {"w", "a", "r+"}) {
+            SCOPED_TRACE(path + " " + mode);
+            Exec(kveinstr_open, "\"" + path + "\"," + mode);
+            EXPECT_EQ(scriptFP, nullptr);
+            Exec(kveinstr_write, "1");
+            Exec(kveinstr_close, "");
+        }
+    }
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(outside_)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(Slurp(outside_ / "secret.txt"), "secret");
+}
+
+TEST_F(ScriptFileTest, RefusedOpenLeavesTheOpenFileAlone) {
+    SetReg(1, "kept");
+    Exec(kveinstr_open, "\"mine.txt\",w");
+    ASSERT_NE(scriptFP, nullptr);
+    FILE* before = scriptFP;
+    Exec(kveinstr_open, "\"../outside/x.txt\",w");
+    Exec(kveinstr_open, "\"other.txt\",q");
+    EXPECT_EQ(scriptFP, before);
+    Exec(kveinstr_write, "1");
+    Exec(kveinstr_close, "");
+    EXPECT_EQ(Slurp(game_ / "mine.txt"), "kept");
+    EXPECT_FALSE(fs::exists(game_ / "other.txt"));
+}
+
+}  // namespace
