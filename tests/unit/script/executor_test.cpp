@@ -1,0 +1,278 @@
+// The compiler and the executor: kinds of lines, passes, loops, idles,
+// counted and conditional blocks, macros and the text interpreter.
+#include <cstring>
+#include <string>
+
+#include "script_fixture.h"
+
+using CompilerTest = ScriptTest;
+using ExecutorTest = ScriptTest;
+
+namespace {
+std::vector<int> Kinds(KVE_scripter* s) {
+    std::vector<int> kinds;
+    for (KVE_comscrinstr* c = s->allCompiled; c; c = c->next) kinds.push_back(c->instructionType);
+    return kinds;
+}
+}  // namespace
+
+TEST_F(CompilerTest, CompilesKindsAndDropsUnknownWords) {
+    KVE_scripter* s = Compile(Lines({"if i,1,<,2", "else", "endif", "idle 1", "repeat 2", "endrepeat", "exitrepeat",
+                                     "loop", "endloop", "exitloop", "nosuchword 1", "", "// note", "seti 1,2"}));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}), Kinds(s));
+    EXPECT_EQ(s->allCompiled, s->startWith);
+}
+
+TEST_F(CompilerTest, HashPrefixesAndTrailingLineEnd) {
+    KVE_scripter* s = Compile("##seti 1,4\r#seti 2,5\rseti 3,6");
+    ASSERT_NE(nullptr, s->allCompiled);
+    KVE_comscrinstr* c = s->allCompiled;
+    EXPECT_EQ(1, c->sendOut);
+    EXPECT_EQ(1, c->selfReceive);
+    c = c->next;
+    EXPECT_EQ(1, c->sendOut);
+    EXPECT_EQ(0, c->selfReceive);
+    c = c->next;
+    EXPECT_STREQ("3,6\r", c->parms);  // the appended line end stays in the last line
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(4, R().ints[0]);
+    EXPECT_EQ(5, R().ints[1]);
+    EXPECT_EQ(6, R().ints[2]);
+}
+
+TEST_F(CompilerTest, FullTextWithoutFinalLineEndStaysInBounds) {
+    std::string text;
+    while (text.size() + 9 <= kScriptMaxChars) text += "seti 1,1\r";
+    text.resize(kScriptMaxChars - 8);
+    text += "seti 2,9";
+    ASSERT_EQ(static_cast<size_t>(kScriptMaxChars), text.size());
+    KVE_scripter* s = Run(text);
+    EXPECT_EQ(static_cast<size_t>(kScriptMaxChars), std::strlen(s->contents));
+    EXPECT_EQ(9, R().ints[1]);
+}
+
+TEST_F(CompilerTest, CompiledParametersAreCut) {
+    std::string line = "output \"" + std::string(300, 'x') + "\"";
+    KVE_scripter* s = Compile(line);
+    ASSERT_NE(nullptr, s->allCompiled);
+    EXPECT_EQ(static_cast<size_t>(kCompiledParmsSize - 1), std::strlen(s->allCompiled->parms));
+}
+
+TEST_F(ExecutorTest, ScriptWithoutLoopRunsOnce) {
+    KVE_scripter* s = Run(Lines({"addi 1,1"}));
+    EXPECT_EQ(1, R().ints[0]);
+    EXPECT_EQ(nullptr, s->startWith);
+    EXPECT_EQ(0, ExecuteKVECommandScript(s));
+    EXPECT_EQ(1, R().ints[0]);
+}
+
+TEST_F(ExecutorTest, LoopSectionRunsEveryPassUntilExitloop) {
+    KVE_scripter* s = Run(Lines({"addi 1,100", "loop", "addi 1,1", "if i,1,>,2", "exitloop", "endif", "endloop",
+                                 "addi 3,1"}));
+    // i1 > i2 at once, so the first pass leaves looping mode.
+    EXPECT_EQ(101, R().ints[0]);
+    EXPECT_EQ(0, s->looping);
+    EXPECT_EQ(0, R().ints[2]);  // the line behind endloop runs in the next pass
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(1, R().ints[2]);
+    EXPECT_EQ(nullptr, s->startWith);
+}
+
+TEST_F(ExecutorTest, LoopRunsOncePerPass) {
+    KVE_scripter* s = Run(Lines({"seti 2,1", "loop", "addi 1,1", "endloop"}));
+    for (int i = 0; i < 4; ++i) ExecuteKVECommandScript(s);
+    EXPECT_EQ(5, R().ints[0]);
+    EXPECT_EQ(1, s->looping);
+}
+
+TEST_F(ExecutorTest, IdleWaitsThenClearsThenRuns) {
+    gCurrentTime = 1000;
+    KVE_scripter* s = Run(Lines({"addi 1,1", "idle 0.5", "addi 2,1"}));
+    EXPECT_EQ(1, s->waitForExecution);
+    EXPECT_EQ(500, s->idleTime);
+    gCurrentTime = 1499;
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(1, s->waitForExecution);
+    gCurrentTime = 1500;
+    ExecuteKVECommandScript(s);  // only clears the wait
+    EXPECT_EQ(0, s->waitForExecution);
+    EXPECT_EQ(0, R().ints[1]);
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(1, R().ints[1]);
+    EXPECT_EQ(1, R().ints[0]);
+}
+
+TEST_F(ExecutorTest, IdleInsideLoopRestartsAtLoop) {
+    KVE_scripter* s = Run(Lines({"loop", "addi 1,1", "idle 0", "addi 2,1", "endloop"}));
+    EXPECT_EQ(1, R().ints[0]);
+    ExecuteKVECommandScript(s);  // clears the wait
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(2, R().ints[0]);
+    EXPECT_EQ(0, R().ints[1]);
+}
+
+TEST_F(ExecutorTest, ScriptStartHoldsTheScript) {
+    gCurrentTime = 10;
+    KVE_scripter* s = Compile(Lines({"addi 1,1"}));
+    s->scriptStart = 20;
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(0, R().ints[0]);
+    gCurrentTime = 20;
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(1, R().ints[0]);
+}
+
+TEST_F(ExecutorTest, RepeatBlocks) {
+    const struct {
+        const char* name;
+        std::string text;
+        int i1, i2;
+    } cases[] = {
+        {"three times", Lines({"repeat 3", "addi 1,1", "endrepeat"}), 3, 0},
+        {"zero skips", Lines({"repeat 0", "addi 1,1", "endrepeat", "addi 2,1"}), 0, 1},
+        {"nested", Lines({"repeat 2", "repeat 3", "addi 1,1", "endrepeat", "addi 2,1", "endrepeat"}), 6, 2},
+        {"negative opens nothing", Lines({"repeat -1", "addi 1,1", "endrepeat"}), 1, 0},
+        {"exitrepeat continues", Lines({"repeat 5", "addi 1,1", "exitrepeat", "addi 2,1", "endrepeat"}), 1, 1},
+        // The endrepeat of a block nested in skipped lines closes the zero level.
+        {"zero closed early", Lines({"repeat 0", "repeat 4", "addi 1,1", "endrepeat", "addi 2,1", "endrepeat"}), 0, 1},
+        {"count from i1", Lines({"seti 1,4", "repeat", "addi 2,1", "endrepeat"}), 4, 4},
+    };
+    for (const auto& c : cases) {
+        R().ints[0] = R().ints[1] = 0;
+        Run(c.text);
+        EXPECT_EQ(c.i1, R().ints[0]) << c.name;
+        EXPECT_EQ(c.i2, R().ints[1]) << c.name;
+    }
+}
+
+TEST_F(ExecutorTest, Conditions) {
+    R().ints[0] = 1;
+    R().ints[1] = 2;
+    R().floats[0] = 2.5;
+    R().floats[1] = 2.5;
+    R().bools[0] = 1;
+    R().bools[1] = 1;
+    KVE_CopyString(R().strings[0], "Abc");
+    KVE_CopyString(R().strings[1], "abc");
+    const struct {
+        char type;
+        const char* op;
+        int expected;
+    } cases[] = {
+        {'i', "<", 1},  {'i', ">", 0},  {'i', "<=", 1}, {'i', ">=", 0}, {'i', "=", 0},  {'i', "!=", 1},
+        {'f', "<=", 1}, {'f', ">=", 1}, {'f', "=", 1},  {'f', "<", 0},  {'b', "<", 0},  {'b', ">=", 0},
+        {'b', "=", 1},  {'b', "!=", 0}, {'s', "=", 0},  {'s', "!=", 1}, {'s', "<", 0},  {'i', "<>", 0},
+        {'x', "=", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, KVE_GetScriptConditionalResult(c.type, 1, c.op, 2)) << c.type << c.op;
+    EXPECT_EQ(0, KVE_GetScriptConditionalResult('i', 0, "<", 17));  // outside the bank: false
+}
+
+TEST_F(ExecutorTest, IfElseBranches) {
+    R().ints[1] = 5;
+    Run(Lines({"if i,1,<,2", "seti 3,1", "else", "seti 3,2", "endif", "if i,2,<,1", "seti 4,1", "else", "seti 4,2",
+               "endif"}));
+    EXPECT_EQ(1, R().ints[2]);
+    EXPECT_EQ(2, R().ints[3]);
+}
+
+TEST_F(ExecutorTest, StrayElseAndEndifDoNothing) {
+    Run(Lines({"else", "endif", "addi 1,1", "endif", "addi 1,1"}));
+    EXPECT_EQ(2, R().ints[0]);
+}
+
+TEST_F(ExecutorTest, MoreThan32OpenLevelsNeverCrash) {
+    std::string deep;
+    for (int i = 0; i < 40; ++i) deep += "if i,1,=,1\rrepeat 1\r";
+    deep += "addi 2,1\r";
+    for (int i = 0; i < 40; ++i) deep += "endrepeat\rendif\r";
+    deep += "addi 3,1\r";
+    Run(deep);
+    EXPECT_EQ(1, R().ints[1]);
+    EXPECT_EQ(1, R().ints[2]);
+}
+
+TEST_F(ExecutorTest, MacrosBindAtCompileTime) {
+    // The call before the definition is dropped; the call after it runs.
+    Run(Lines({"Inc", "begin Inc", "addi 1,1", "end", "Inc", "Inc"}));
+    EXPECT_EQ(2, R().ints[0]);
+    EXPECT_STREQ("Inc", baseMacro.next->name);
+    // A later definition of the same name gives every bound call the new body.
+    KVE_scripter* caller = Compile(Lines({"Inc"}));
+    Compile(Lines({"begin Inc", "addi 1,10", "end"}));
+    EXPECT_EQ(nullptr, baseMacro.next->next);  // reused, not duplicated
+    ExecuteKVECommandScript(caller);
+    EXPECT_EQ(12, R().ints[0]);
+}
+
+TEST_F(ExecutorTest, MacroWithoutEndHasNoBody) {
+    Run(Lines({"begin Open", "addi 1,1"}));
+    ASSERT_NE(nullptr, GetMacro("Open"));
+    EXPECT_EQ(nullptr, GetMacro("Open")->theScript);
+    Run(Lines({"Open", "addi 2,1"}));
+    EXPECT_EQ(0, R().ints[0]);
+    EXPECT_EQ(1, R().ints[1]);
+}
+
+TEST_F(ExecutorTest, MacroActsForItsCaller) {
+    human_being* h = NewObject("hero");
+    Compile(Lines({"begin M", "seti 1,1", "end"}));
+    KVE_scripter* s = Attach(h, Lines({"M"}), 1);
+    gHumanScriptTarget = nullptr;
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(h, gHumanScriptTarget);
+}
+
+TEST_F(ExecutorTest, SelfCallingMacroIsCutOff) {
+    Run(Lines({"begin Again", "addi 1,1", "Again", "end", "Again"}));
+    EXPECT_GT(R().ints[0], 1);
+    EXPECT_LE(R().ints[0], 64);
+    EXPECT_NE(std::string::npos, Console().find("too deeply"));
+}
+
+TEST_F(ExecutorTest, TextInterpreterRunsScriptsThatCompiledToNothing) {
+    // The calls compile to nothing (no macro yet), so the text is interpreted;
+    // by then the macro exists.
+    KVE_scripter* s = Compile(Lines({"Later", "Later"}));
+    EXPECT_EQ(nullptr, s->allCompiled);
+    Compile(Lines({"begin Later", "addi 1,1", "end"}));
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(2, R().ints[0]);
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(2, R().ints[0]);  // finished
+}
+
+TEST_F(ExecutorTest, TextInterpreterLoopsAndRepeats) {
+    KVE_scripter* s = Compile(Lines({"Tick", "loop", "repeat 2", "Tick", "endrepeat", "endloop"}));
+    ASSERT_EQ(nullptr, s->allCompiled);
+    Compile(Lines({"begin Tick", "addi 1,1", "end"}));
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(3, R().ints[0]);
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(5, R().ints[0]);
+}
+
+TEST_F(ExecutorTest, LevelChangeStopsPasses) {
+    KVE_scripter* s = Compile(Lines({"addi 1,1"}));
+    levelChanged = 1;
+    EXPECT_EQ(1, ExecuteKVECommandScript(s));
+    EXPECT_EQ(0, R().ints[0]);
+    levelChanged = 0;
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(1, R().ints[0]);
+}
+
+TEST(Random, SequenceIsBitExact) {
+    KVE_ResetAllState();
+    RANROT_init(0);
+    EXPECT_EQ(0, gRANROT_m_low);
+    EXPECT_EQ(-1, gRANROT_m_high);
+    EXPECT_EQ(-65537, RANROT_rand());
+    EXPECT_EQ(-65537, gRANROT_m_low);
+    RANROT_init(12345);
+    int a[5];
+    for (int& v : a) v = MyRandom();
+    RANROT_init(12345);
+    for (int v : a) EXPECT_EQ(v, RANROT_rand());
+}

@@ -1,0 +1,153 @@
+// Script files: loading with the size limit and line ends, attaching to the
+// game or an object, refreshing by signature, disposing.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "script_fixture.h"
+
+namespace fs = std::filesystem;
+
+class RecordsTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("kve_script_" + std::to_string(::getpid()));
+        fs::create_directories(dir_ / "Data");
+        KVE_CopyString(routePath, (dir_.string() + "/").c_str());
+    }
+    void TearDown() override {
+        ScriptTest::TearDown();
+        fs::remove_all(dir_);
+    }
+    std::string Write(const std::string& rel, const std::string& bytes) {
+        std::ofstream(dir_ / rel, std::ios::binary) << bytes;
+        return (dir_ / rel).string();
+    }
+    fs::path dir_;
+};
+
+TEST_F(RecordsTest, LoadScriptAppliesTheSizeLimit) {
+    std::string ok(kScriptMaxChars, 'x');
+    std::string path = Write("Data/ok.txt", ok);
+    KVE_scripter* s = LoadScript(path.c_str());
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(s, baseScript.next);
+    EXPECT_STREQ("Data/ok.txt", s->signature);
+    EXPECT_TRUE(Dialog().empty());
+
+    std::string big = Write("Data/big.txt", ok + "y");
+    EXPECT_EQ(nullptr, LoadScript(big.c_str()));
+    EXPECT_EQ("The script \"" + big +
+                  "\" exceeds the 8K (9192 characters) limit! Please devide your script into smaller scripts.",
+              Dialog());
+    EXPECT_EQ(nullptr, s->next);
+}
+
+TEST_F(RecordsTest, LimitCountsBothBytesOfCrLf) {
+    std::string text;
+    while (text.size() < static_cast<size_t>(kScriptMaxChars)) text += "a\r\n";  // 9192 bytes + 1
+    text.resize(kScriptMaxChars + 1);
+    EXPECT_EQ(nullptr, LoadScript(Write("Data/crlf.txt", text).c_str()));
+    EXPECT_FALSE(Dialog().empty());
+}
+
+TEST_F(RecordsTest, MissingFileIsSilentForLoadScript) {
+    EXPECT_EQ(nullptr, LoadScript((dir_ / "nope.txt").string().c_str()));
+    EXPECT_TRUE(Dialog().empty());
+    EXPECT_TRUE(Console().empty());
+}
+
+TEST_F(RecordsTest, LineEndsBecomeSingleCr) {
+    for (const char* bytes : {"seti 1,1\nseti 2,2\n", "seti 1,1\r\nseti 2,2\r\n", "seti 1,1\rseti 2,2\r"}) {
+        KVE_scripter* s = LoadScript(Write("Data/ends.txt", bytes).c_str());
+        ASSERT_NE(nullptr, s);
+        EXPECT_STREQ("seti 1,1\rseti 2,2\r", s->contents) << bytes;
+        DisposeAllGameScripts();
+    }
+}
+
+TEST_F(RecordsTest, SetScriptAppendsToTheGameAndRefreshesBySignature) {
+    Write("Data/a.txt", "seti 1,1\n");
+    KVESetScript("Data/a.txt", 5);
+    KVE_scripter* s = baseScript.next;
+    ASSERT_NE(nullptr, s);
+    EXPECT_STREQ("Data/a.txt", s->signature);
+    EXPECT_EQ(5, s->eventMask);
+    EXPECT_EQ(nullptr, s->caller);
+    EXPECT_EQ(s, scriptPtr);
+
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(nullptr, s->startWith);
+    Write("Data/a.txt", "seti 1,2\nelse\n");
+    KVESetScript("Data/a.txt", -1);
+    EXPECT_EQ(s, baseScript.next);
+    EXPECT_EQ(nullptr, s->next);
+    EXPECT_EQ(5, s->eventMask);  // a negative mask keeps the first one
+    EXPECT_EQ(s->allCompiled, s->startWith);  // runs again from the top
+    EXPECT_EQ("// ERROR l.2: \"else\" out of if-statement\n", Console());  // checked on refresh
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(2, R().ints[0]);
+}
+
+TEST_F(RecordsTest, SetScriptOnObjectKeepsMaskZeroUntilGiven) {
+    human_being* h = NewObject("crate");
+    selHuman = h;
+    Write("Data/obj.txt", "seti 1,1\n");
+    KVESetScript("Data/obj.txt", -1);
+    ASSERT_NE(nullptr, h->scripts);
+    EXPECT_EQ(0, h->scripts->eventMask);
+    EXPECT_EQ(h, h->scripts->caller);
+    EXPECT_EQ(nullptr, baseScript.next);
+    KVESetScript("Data/obj.txt", 2);
+    EXPECT_EQ(nullptr, h->scripts->next);
+    EXPECT_EQ(2, h->scripts->eventMask);
+    EXPECT_TRUE(Console().empty());  // nothing to report on a clean refresh
+}
+
+TEST_F(RecordsTest, SetScriptReportsMissingFiles) {
+    KVESetScript("Data/missing.txt", 1);
+    EXPECT_EQ("//Error loading script: \"" + dir_.string() + "/Data/missing.txt\"\n", Console());
+    Console().clear();
+    selHuman = NewObject("crate");
+    KVESetScript("Data/missing.txt", 1);
+    EXPECT_EQ("//Error loading script: \"Data/missing.txt\"\n", Console());
+    EXPECT_EQ(nullptr, selHuman->scripts);
+}
+
+TEST_F(RecordsTest, SetScriptRefusesLongFilesForBothTargets) {
+    Write("Data/long.txt", std::string(kScriptMaxChars + 1, 'x'));
+    KVESetScript("Data/long.txt", 1);
+    selHuman = NewObject("crate");
+    KVESetScript("Data/long.txt", 1);
+    EXPECT_EQ(nullptr, baseScript.next);
+    EXPECT_EQ(nullptr, selHuman->scripts);
+    std::string one = "The script \"" + dir_.string() +
+                      "/Data/long.txt\" exceeds the 8K (9192 characters) limit! Please devide your script into "
+                      "smaller scripts.";
+    EXPECT_EQ(one + one, Dialog());
+}
+
+TEST_F(RecordsTest, RemoveHumanScriptsEmptiesTheList) {
+    human_being* h = NewObject("crate");
+    Attach(h, Lines({"seti 1,1"}), 1);
+    Attach(h, Lines({"seti 1,2"}), 1);
+    RemoveHumanScripts(h);
+    EXPECT_EQ(nullptr, h->scripts);
+}
+
+TEST_F(RecordsTest, ReadersStopAtTheirBounds) {
+    FILE* f = tmpfile();
+    ASSERT_NE(nullptr, f);
+    std::fputs("abcdefgh", f);
+    std::rewind(f);
+    char small[5];
+    EXPECT_EQ(4u, ReadWholeFile(f, small, sizeof small));
+    EXPECT_STREQ("abcd", small);
+    std::rewind(f);
+    char three[4];
+    EXPECT_EQ(3u, ReadCharsFromFile(f, three, 3));
+    EXPECT_STREQ("abc", three);
+    std::fclose(f);
+}
