@@ -1,0 +1,144 @@
+// The game clock, the timed-task loop and the frame timing of GameLoop:
+// stop-clock after entering play mode and after a level change, the frame
+// rate measurement, and the per-frame order of game and object scripts.
+#include <vector>
+
+#include "shell_fixture.h"
+#include "world/KVE_Objects.h"
+
+namespace {
+std::vector<int>& Calls() {
+    static std::vector<int> calls;
+    return calls;
+}
+std::vector<unsigned long>& Elapsed() {
+    static std::vector<unsigned long> e;
+    return e;
+}
+int TaskA() {
+    Calls().push_back(1);
+    return 1;
+}
+int TaskB() {
+    Calls().push_back(2);
+    return 1;
+}
+int CountFrame() {
+    ++gNumFrames;
+    return 1;
+}
+int RecordElapsed() {
+    Elapsed().push_back(gCurrentTime - gOldTime);
+    return 1;
+}
+
+void AddTask(KVE_TaskFunc f, int id) {
+    timed_task* t = new timed_task{};
+    InstallTimedTask(t, f, id, 20);
+    AppendTimedTask(t);
+}
+
+class ClockTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        Calls().clear();
+        Elapsed().clear();
+        gFixedStepMs = 20;
+        init();
+    }
+};
+}  // namespace
+
+TEST_F(ClockTest, EveryPassAdvancesByTheStepAndCallsEveryTaskInOrder) {
+    AddTask(TaskA, 1);
+    AddTask(TaskB, 2);
+    for (int i = 0; i < 3; ++i) HandleTimedTasks();
+    EXPECT_EQ(gCurrentTime, 60u);
+    EXPECT_EQ(gOldTime, 40u);
+    EXPECT_EQ(Calls(), (std::vector<int>{1, 2, 1, 2, 1, 2}));
+}
+
+TEST_F(ClockTest, InstalledTaskRecordIsFilledAndUnlinked) {
+    timed_task t;
+    t.next = &t;
+    t.lastCall = 99;
+    InstallTimedTask(&t, TaskA, 7, 40);
+    EXPECT_EQ(t.taskID, 7);
+    EXPECT_EQ(t.microInterval, 40);
+    EXPECT_EQ(t.lastCall, 0);
+    EXPECT_EQ(t.next, nullptr);
+    EXPECT_EQ(t.taskHandle, &TaskA);
+}
+
+TEST_F(ClockTest, CounterDifferenceWrapsAt32Bits) {
+    prevTime = (int64_t)0xFFFFFFF0u;  // the next read gives 20
+    HandleTimedTasks();
+    EXPECT_EQ(gCurrentTime, 36u);
+}
+
+TEST_F(ClockTest, FrameRateIsFirstMeasuredAfterHalfASecond) {
+    gFixedStepMs = 100;
+    init();
+    AddTask(CountFrame, 1);
+    for (int pass = 1; pass <= 5; ++pass) {
+        HandleTimedTasks();
+        EXPECT_EQ(fps, 0.0f) << "pass " << pass;
+    }
+    HandleTimedTasks();  // 600 ms since the first pass: 5 frames counted
+    EXPECT_FLOAT_EQ(fps, 5.0f / 0.6f);
+    EXPECT_EQ(gNumFrames, 1);  // reset, then this pass's frame
+}
+
+TEST_F(ClockTest, MouseButtonsAreRememberedAfterEveryPass) {
+    gMouseButtons[0] = 1;
+    HandleTimedTasks();
+    EXPECT_EQ(gOldMouseButtons[0], 1);
+}
+
+TEST_F(ClockTest, StopClockAfterPlayModeAndLevelChange) {
+    AddTask(GameLoop, 2);
+    AddTask(RecordElapsed, 3);
+    editMode = 4;  // start-up enters play mode; oldEditMode is 1
+    for (int i = 0; i < 3; ++i) HandleTimedTasks();
+    // The first update sets the stop, the second frame moves nothing.
+    EXPECT_EQ(Elapsed(), (std::vector<unsigned long>{20, 0, 20}));
+
+    // A level change during frame 3: frame 4 still sees the loading time,
+    // frame 5 is stopped.
+    Elapsed().clear();
+    levelChanged = 1;
+    for (int i = 0; i < 3; ++i) HandleTimedTasks();
+    EXPECT_EQ(Elapsed(), (std::vector<unsigned long>{20, 0, 20}));
+    EXPECT_EQ(levelChanged, 0);
+}
+
+TEST_F(ClockTest, UpdateRunsGameScriptsThenEveryFrameObjectScripts) {
+    BuiltScriptCommandArrays();
+    InitObjectList();
+    KVE_scripter* game = NewKVEScript(ScriptLines({"seti 4,i2", "addi 1,1"}).c_str());
+    baseScript.next = game;
+
+    human_being* crate = new human_being();
+    KVE_CopyString(crate->name, "crate");
+    KVE_scripter* every = NewKVEScript("addi 2,1\r");
+    every->caller = crate;
+    every->eventMask = 1;
+    KVE_scripter* onEvent = NewKVEScript("addi 3,1\r");
+    onEvent->caller = crate;
+    onEvent->eventMask = 2;
+    every->next = onEvent;
+    crate->scripts = every;
+    baseHuman->next = crate;
+
+    AddTask(GameLoop, 2);
+    for (int i = 0; i < 3; ++i) HandleTimedTasks();
+    EXPECT_EQ(gScriptVars.ints[0], 3);  // game script: once a frame
+    EXPECT_EQ(gScriptVars.ints[1], 3);  // mask 1: once a frame
+    EXPECT_EQ(gScriptVars.ints[2], 0);  // mask 2: never by itself
+    EXPECT_EQ(gScriptVars.ints[3], 2);  // the game script ran before the object's
+
+    baseHuman->next = nullptr;
+    RemoveHumanScripts(crate);
+    delete crate;
+}

@@ -1,0 +1,69 @@
+// The engine's initial state and the model precache list read at start-up.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "models/KVE_ModelCache.h"
+#include "shell_fixture.h"
+#include "world/KVE_Objects.h"
+
+TEST_F(ShellTest, InitialStateHasIndexEngineVariablesAndListHeads) {
+    KVE_CopyString(routePath, "");
+    KVE_Init();
+    EXPECT_NE(GetKVEInstruction("quit"), nullptr);
+    EXPECT_NE(GetKVEInstruction("3Dto2D"), nullptr);
+    EXPECT_FLOAT_EQ(GetFloat("gameSpeed"), 1.0f);
+    EXPECT_FLOAT_EQ(GetFloat("gFogEnd"), 200.0f);
+    EXPECT_EQ(GetInt("gCollSlide"), 1);
+    EXPECT_NE(GetVarEntry("doMouseView"), nullptr);
+    ASSERT_NE(baseHuman, nullptr);
+    EXPECT_EQ(baseHuman->next, nullptr);
+    EXPECT_NE(baseMesh, nullptr);
+    EXPECT_EQ(wasteHuman.objectType, 2);
+    EXPECT_STREQ(currentLevelFolder, routePath);
+}
+
+namespace {
+class PrecacheTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        dir_ = std::filesystem::temp_directory_path() / ("kve_precache_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_ / "Models");
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+        ShellTest::TearDown();
+    }
+    std::filesystem::path dir_, old_;
+};
+}  // namespace
+
+TEST_F(PrecacheTest, MissingListIsReported) {
+    ImportAllRoverudeModels();
+    EXPECT_EQ(Console(), "//Model precache file was not found!\n");
+}
+
+TEST_F(PrecacheTest, ListStopsAtTheFirstEmptyLineAndReportsMissingModels) {
+    std::ofstream("cache") << "ghost.mdl\nother.mdl\n\nnever.mdl\n";
+    ImportAllRoverudeModels();
+    EXPECT_EQ(Console(), "//Failed to load model: ghost.mdl\n//Failed to load model: other.mdl\n");
+}
+
+TEST_F(PrecacheTest, LastLineWithoutLineEndIsRead) {
+    std::ofstream("cache") << "first\nlast";
+    ImportAllRoverudeModels();
+    EXPECT_EQ(Console(), "//Failed to load model: first\n//Failed to load model: last\n");
+}
+
+TEST_F(PrecacheTest, ListedModelThatExistsIsNotReportedMissing) {
+    std::ofstream("Models/box") << "Mesh\t1\t1\n";
+    std::ofstream("cache") << "box\n";
+    ImportAllRoverudeModels();
+    EXPECT_EQ(Console().find("Failed to load model"), std::string::npos);
+}

@@ -1,0 +1,174 @@
+// The sound bank on OpenAL Soft's loopback device: sample decoding, the
+// slot range, loading over an occupied slot, channels, and the WAV capture
+// that is silent until a sound plays.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "script/KVE_Scripts.h"
+#include "sound/KVE_Sound.h"
+#include "sound/wav_writer.h"
+
+namespace {
+std::string& Console() {
+    static std::string text;
+    return text;
+}
+std::string& Dialog() {
+    static std::string text;
+    return text;
+}
+void CaptureConsole(const char* t) { Console() += t; }
+void CaptureDialog(const char* t) { Dialog() += t; }
+
+// Writes a WAV file of a 440 Hz tone.
+void WriteTone(const std::string& path, int channels, int rate, int frames) {
+    std::vector<short> s((size_t)frames * channels);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            s[(size_t)i * channels + c] = (short)(10000 * std::sin(2 * 3.14159265 * 440 * i / rate));
+    KVE_WavWriter w;
+    ASSERT_TRUE(WavOpen(&w, path.c_str(), channels, rate));
+    ASSERT_TRUE(WavWrite(&w, s.data(), frames));
+    ASSERT_TRUE(WavClose(&w));
+}
+
+std::vector<short> ReadWavSamples(const std::string& path, int* channels, int* rate) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), {});
+    std::vector<short> out;
+    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0) return out;
+    *channels = b[22] | b[23] << 8;
+    *rate = b[24] | b[25] << 8 | b[26] << 16 | b[27] << 24;
+    const uint32_t bytes = b[40] | b[41] << 8 | b[42] << 16 | (uint32_t)b[43] << 24;
+    if (44 + bytes != b.size()) return out;
+    for (size_t i = 44; i + 1 < b.size(); i += 2) out.push_back((short)(b[i] | b[i + 1] << 8));
+    return out;
+}
+
+int Peak(const std::vector<short>& s, size_t from, size_t to) {
+    int peak = 0;
+    for (size_t i = from; i < to && i < s.size(); ++i) peak = std::max(peak, std::abs((int)s[i]));
+    return peak;
+}
+
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KVE_ResetAllState();
+        Console().clear();
+        Dialog().clear();
+        toConsole = CaptureConsole;
+        toDialog = CaptureDialog;
+        dir_ = std::filesystem::temp_directory_path() / ("kve_sound_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_ / "Sounds");
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        WriteTone("Sounds/tone.wav", 1, 22050, 22050 / 4);
+        WriteTone("Sounds/stereo.wav", 2, 44100, 4410);
+    }
+    void TearDown() override {
+        KVE_SoundShutdown();
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+        KVE_ResetAllState();
+    }
+    std::filesystem::path dir_, old_;
+};
+}  // namespace
+
+TEST_F(SoundTest, DecodingMixesChannelsDownAndRejectsNonSound) {
+    short* s = nullptr;
+    long frames = 0;
+    int rate = 0;
+    ASSERT_TRUE(DecodeSoundFile("Sounds/stereo.wav", &s, &frames, &rate));
+    EXPECT_EQ(frames, 4410);
+    EXPECT_EQ(rate, 44100);
+    std::free(s);
+    std::ofstream("Sounds/junk.wav") << "RIFF....WAVEjunk that is not a sound";
+    EXPECT_FALSE(DecodeSoundFile("Sounds/junk.wav", &s, &frames, &rate));
+    EXPECT_FALSE(DecodeSoundFile("Sounds/missing.wav", &s, &frames, &rate));
+}
+
+TEST_F(SoundTest, SlotsOutsideTheBankAreRejected) {
+    ASSERT_TRUE(KVE_SoundInit(KVE_SoundOutput::Silent, nullptr));
+    for (int slot : {-1, 256, 300}) {
+        EXPECT_FALSE(LoadSampleIntoSlot(slot, "Sounds/tone.wav")) << slot;
+        EXPECT_EQ(PlaySampleInSlot(slot, 0, 0, 0, 0), -1) << slot;
+    }
+    char parms[] = "\"Sounds/tone.wav\",300";
+    kveinstr_sndload(parms, nullptr);
+    for (KVE_Sample* s : gAllSamples) EXPECT_EQ(s, nullptr);
+}
+
+TEST_F(SoundTest, LoadingReplacesTheSampleAndReportsFailures) {
+    ASSERT_TRUE(KVE_SoundInit(KVE_SoundOutput::Silent, nullptr));
+    ASSERT_TRUE(LoadSampleIntoSlot(3, "Sounds/tone.wav"));
+    EXPECT_EQ(gAllSamples[3]->frames, 22050 / 4);
+    ASSERT_TRUE(LoadSampleIntoSlot(3, "Sounds/stereo.wav"));
+    EXPECT_EQ(gAllSamples[3]->frames, 4410);
+    EXPECT_FALSE(LoadSampleIntoSlot(3, "Sounds/missing.wav"));
+    EXPECT_EQ(gAllSamples[3], nullptr);
+    EXPECT_EQ(Console(), "//Error loading sound: \"Sounds/missing.wav\"\n");
+    EXPECT_EQ(PlaySampleInSlot(3, 0, 0, 0, 0), -1);  // an empty slot plays nothing
+}
+
+TEST_F(SoundTest, PlaysGoToTheScriptChannelOrAFreeOne) {
+    ASSERT_TRUE(KVE_SoundInit(KVE_SoundOutput::Silent, nullptr));
+    ASSERT_TRUE(LoadSampleIntoSlot(0, "Sounds/tone.wav"));
+    EXPECT_EQ(gScriptChannel, -1);
+    const int first = PlaySampleInSlot(0, 1, 2, 3, 0);
+    const int second = PlaySampleInSlot(0, 1, 2, 3, 1);
+    EXPECT_GE(first, 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(gAllSamples[0]->looped, 1);  // the mode stays on the sample
+    EXPECT_TRUE(ChannelIsPlaying(second));
+    char ch[] = "5";
+    kveinstr_channel(ch, nullptr);
+    EXPECT_EQ(PlaySampleInSlot(0, 0, 0, 0, 0), 5);
+    char stop[] = "5";
+    kveinstr_sndstop(stop, nullptr);
+    EXPECT_FALSE(ChannelIsPlaying(5));
+    // A looped play keeps going after the sample's length.
+    KVE_SoundAdvanceTo(2000);
+    EXPECT_TRUE(ChannelIsPlaying(second));
+    EXPECT_FALSE(ChannelIsPlaying(first));
+}
+
+TEST_F(SoundTest, CaptureIsSilentUntilASoundPlays) {
+    const std::string out = (dir_ / "out.wav").string();
+    ASSERT_TRUE(KVE_SoundInit(KVE_SoundOutput::Capture, out.c_str()));
+    ASSERT_TRUE(LoadSampleIntoSlot(1, "Sounds/tone.wav"));
+    SetListenerAttributes({0, 0, 0});
+    KVE_SoundAdvanceTo(100);
+    PlaySampleInSlot(1, 0, 0, -1, 0);
+    KVE_SoundAdvanceTo(200);
+    gCurrentTime = 300;
+    KVE_SoundShutdown();  // renders up to the game clock, completes the file
+
+    int channels = 0, rate = 0;
+    std::vector<short> s = ReadWavSamples(out, &channels, &rate);
+    ASSERT_EQ(channels, 2);
+    ASSERT_EQ(rate, 44100);
+    ASSERT_EQ(s.size(), 300u * 441u / 10u * 2u);
+    EXPECT_EQ(Peak(s, 0, 4410 * 2), 0);
+    EXPECT_GT(Peak(s, 4410 * 2, 8820 * 2), 1000);
+}
+
+TEST_F(SoundTest, SoundInstructionsDoNothingWhileSoundIsOff) {
+    gFMODIsOn = 0;
+    char parms[] = "\"Sounds/tone.wav\",1";
+    kveinstr_sndload(parms, nullptr);
+    char ch[] = "4";
+    kveinstr_channel(ch, nullptr);
+    EXPECT_EQ(gAllSamples[1], nullptr);
+    EXPECT_EQ(gScriptChannel, -1);
+}
