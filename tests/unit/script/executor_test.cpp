@@ -41,9 +41,8 @@ TEST_F(CompilerTest, HashPrefixesAndTrailingLineEnd) {
 }
 
 TEST_F(CompilerTest, FullTextWithoutFinalLineEndStaysInBounds) {
-    std::string text;
-    while (text.size() + 9 <= kScriptMaxChars) text += "seti 1,1\r";
-    text.resize(kScriptMaxChars - 8);
+    std::string text = "seti 1,1\r";
+    text += std::string(kScriptMaxChars - text.size() - 8, '\r');
     text += "seti 2,9";
     ASSERT_EQ(static_cast<size_t>(kScriptMaxChars), text.size());
     KVE_scripter* s = Run(text);
@@ -245,7 +244,7 @@ TEST_F(ExecutorTest, TextInterpreterRunsScriptsThatCompiledToNothing) {
 
 TEST_F(ExecutorTest, TextInterpreterLoopsAndRepeats) {
     KVE_scripter* s = Compile(Lines({"Tick", "loop", "repeat 2", "Tick", "endrepeat", "endloop"}));
-    ASSERT_EQ(nullptr, s->allCompiled);
+    RemoveCompiledCodeFromScript(s);  // block words always compile: force the text path
     Compile(Lines({"begin Tick", "addi 1,1", "end"}));
     ExecuteKVECommandScript(s);
     EXPECT_EQ(3, R().ints[0]);

@@ -146,7 +146,7 @@ TEST_F(VariablesTest, EscapeSequences) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"a\\nb", "a\nb"},   {"\\\\", "\\"},        {"\\101", "A"},     {"\\x41B", "\x41" "B"},
+        {"a\\nb", "a\nb"},   {"\\\\", "\\"},        {"\\101", "A"},     {"\\x41g", "Ag"}, {"\\x141", "A"},
         {"\\\"q\\\"", "\"q\""}, {"\\t\\r\\v\\a", "\t\r\v\a"}, {"x\\qy", "x\\y"}, {"end\\", "end\\"},
         {"\\1012", "A2"},    {"\\x", "\\"},         {"plain", "plain"},
     };
