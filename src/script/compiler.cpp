@@ -129,6 +129,9 @@ void CompileScript(KVE_scripter* theScript) {
         if (KVE_EqualString(cmd, "begin")) {
             char name[kMacroNameSize];
             KVE_CopyString(name, parms);  // macro names are cut to 31 characters
+            // A begin on the last line keeps the text's final line end.
+            size_t n = std::strlen(name);
+            while (n > 0 && (name[n - 1] == '\r' || name[n - 1] == '\n')) name[--n] = '\0';
             body.macro = MacroForDefinition(name);
             body.capacity = kScriptContentsSize + 2;
             body.text = static_cast<char*>(std::calloc(body.capacity, 1));

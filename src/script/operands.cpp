@@ -56,30 +56,46 @@ void KVE_ScanNameOrText(const char* parms, char* out, size_t size) {
     out[keep] = '\0';
 }
 
+namespace {
+// One "%d" field: optional white space, sign and digits. Returns false when
+// there are no digits; *end is set behind the field. Values beyond the int
+// range are clamped.
+bool ReadIntField(const char* p, int* value, const char** end) {
+    char* stop = nullptr;
+    long v = std::strtol(p, &stop, 10);
+    if (stop == p) return false;
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    *value = static_cast<int>(v);
+    *end = stop;
+    return true;
+}
+}  // namespace
+
 int KVE_ParseRegisterSource(const char* parms, int floatLiteral, int allowString, KVE_RegisterSource* out) {
     if (!parms || !out) return 0;
-    char letter = 0;
     out->dest = 0;
     out->kind = 0;
     out->reg = 0;
     out->literal = 0.0;
-    if (std::sscanf(parms, "%d,%c", &out->dest, &letter) != 2) return 0;
+    const char* p = parms;
+    if (!ReadIntField(p, &out->dest, &p) || *p != ',' || p[1] == '\0') return 0;
+    ++p;
+    char letter = *p;
     if (letter == 'f' || letter == 'i' || letter == 'b' || (allowString && letter == 's')) {
-        char format[] = "%d,?%d";
-        format[3] = letter;
-        int dest = 0;
-        if (std::sscanf(parms, format, &dest, &out->reg) != 2) return 0;
+        // A letter and a register number right behind it.
+        if (!ReadIntField(p + 1, &out->reg, &p)) return 0;
         out->kind = letter;
         return 1;
     }
-    int dest = 0;
     if (floatLiteral) {
-        float f = 0;
-        if (std::sscanf(parms, "%d,%f", &dest, &f) != 2) return 0;
+        char* stop = nullptr;
+        float f = std::strtof(p, &stop);
+        if (stop == p) return 0;
         out->literal = f;
     } else {
         int i = 0;
-        if (std::sscanf(parms, "%d,%d", &dest, &i) != 2) return 0;
+        if (!ReadIntField(p, &i, &p)) return 0;
         out->literal = i;
     }
     return 1;
