@@ -81,13 +81,16 @@ TEST_F(ClockTest, FrameRateIsFirstMeasuredAfterHalfASecond) {
     gFixedStepMs = 100;
     init();
     AddTask(CountFrame, 1);
-    for (int pass = 1; pass <= 5; ++pass) {
+    // The measurement starts at the first non-zero clock (100 ms, pass 2)
+    // and first completes when more than 500 ms have passed since.
+    for (int pass = 1; pass <= 6; ++pass) {
         HandleTimedTasks();
         EXPECT_EQ(fps, 0.0f) << "pass " << pass;
     }
-    HandleTimedTasks();  // 600 ms since the first pass: 5 frames counted
-    EXPECT_FLOAT_EQ(fps, 5.0f / 0.6f);
+    HandleTimedTasks();  // 700 ms: 6 frames in 0.6 s
+    EXPECT_FLOAT_EQ(fps, 10.0f);
     EXPECT_EQ(gNumFrames, 1);  // reset, then this pass's frame
+    EXPECT_EQ(gLastFPSGet, 700u);
 }
 
 TEST_F(ClockTest, MouseButtonsAreRememberedAfterEveryPass) {
@@ -116,15 +119,15 @@ TEST_F(ClockTest, StopClockAfterPlayModeAndLevelChange) {
 TEST_F(ClockTest, UpdateRunsGameScriptsThenEveryFrameObjectScripts) {
     BuiltScriptCommandArrays();
     InitObjectList();
-    KVE_scripter* game = NewKVEScript(ScriptLines({"seti 4,i2", "addi 1,1"}).c_str());
+    KVE_scripter* game = NewKVEScript(ScriptLines({"loop", "seti 4,i2", "addi 1,1", "endloop"}).c_str());
     baseScript.next = game;
 
     human_being* crate = new human_being();
     KVE_CopyString(crate->name, "crate");
-    KVE_scripter* every = NewKVEScript("addi 2,1\r");
+    KVE_scripter* every = NewKVEScript(ScriptLines({"loop", "addi 2,1", "endloop"}).c_str());
     every->caller = crate;
     every->eventMask = 1;
-    KVE_scripter* onEvent = NewKVEScript("addi 3,1\r");
+    KVE_scripter* onEvent = NewKVEScript(ScriptLines({"loop", "addi 3,1", "endloop"}).c_str());
     onEvent->caller = crate;
     onEvent->eventMask = 2;
     every->next = onEvent;

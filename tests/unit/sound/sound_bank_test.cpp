@@ -159,7 +159,7 @@ TEST_F(SoundTest, CaptureIsSilentUntilASoundPlays) {
     ASSERT_EQ(channels, 2);
     ASSERT_EQ(rate, 44100);
     ASSERT_EQ(s.size(), 300u * 441u / 10u * 2u);
-    EXPECT_EQ(Peak(s, 0, 4410 * 2), 0);
+    EXPECT_LE(Peak(s, 0, 4410 * 2), 4);  // silence, give or take the output dither
     EXPECT_GT(Peak(s, 4410 * 2, 8820 * 2), 1000);
 }
 
