@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "script/KVE_Scripts.h"
 
 KVE_scripter baseScript = {};
@@ -39,6 +41,11 @@ int ReadScriptFile(const char* path, char* text) {
     if (!path) return 0;
     FILE* fp = std::fopen(path, "rb");
     if (!fp) return 0;
+    struct stat info;
+    if (fstat(fileno(fp), &info) != 0 || S_ISDIR(info.st_mode)) {  // a folder is not a script
+        std::fclose(fp);
+        return 0;
+    }
     long length = -1;
     if (std::fseek(fp, 0, SEEK_END) == 0) length = std::ftell(fp);
     if (length < 0) {
@@ -51,7 +58,12 @@ int ReadScriptFile(const char* path, char* text) {
     }
     std::rewind(fp);
     size_t n = ReadWholeFile(fp, text, kScriptContentsSize);
+    bool failed = std::ferror(fp) != 0;  // e.g. a directory
     std::fclose(fp);
+    if (failed) {
+        text[0] = '\0';
+        return 0;
+    }
     // Line ends: a CR LF pair counts as one line end, as a text-mode read
     // gives it; every line end becomes a single CR.
     size_t out = 0;
@@ -115,8 +127,12 @@ KVE_scripter* LoadScript(const char* fileName) {
     return s;
 }
 
-void KVESetScript(const char* shortFile, int evMask) {
-    if (!shortFile) return;
+void KVESetScript(const char* shortFileArg, int evMask) {
+    if (!shortFileArg) return;
+    // The name as a signature holds it: a longer name is cut the same way
+    // for the search and for the new record.
+    char shortFile[kSignatureSize];
+    KVE_CopyString(shortFile, shortFileArg);
     static char text[kScriptContentsSize];
     const bool toGame = selHuman == nullptr;
 
