@@ -1,4 +1,5 @@
 // The level's material table and bone table.
+#include <cstdlib>
 #include <cstring>
 
 #include "models/KVE_Models.h"
@@ -12,10 +13,11 @@ int gCurBone = 0;
 
 namespace {
 
+// The level mesh sizes these arrays with the C allocator (realloc).
 void FreeMaterialArrays(kvnmtrl& mat) {
-    delete[] mat.indices;
-    delete[] mat.faceNormals;
-    delete[] mat.UVs;
+    std::free(mat.indices);
+    std::free(mat.faceNormals);
+    std::free(mat.UVs);
     mat.indices = nullptr;
     mat.faceNormals = nullptr;
     mat.UVs = nullptr;

@@ -12,7 +12,7 @@ void ReleaseModelContents(kvnmdl* mdl) {
     }
     for (mesh_vert* v = mdl->baseMeshVert.next; v;) {
         mesh_vert* next = v->next;
-        delete v;
+        std::free(v);
         v = next;
     }
     mdl->baseMeshVert.next = nullptr;
@@ -30,13 +30,13 @@ void ReleaseModelContents(kvnmdl* mdl) {
     delete[] mdl->tva;
     for (level_triangle* t = mdl->baseLT.next; t;) {
         level_triangle* next = t->next;
-        delete t;
+        std::free(t);
         t = next;
     }
     mdl->baseLT.next = nullptr;
     for (mesh_edge* e = mdl->baseEdge.next; e;) {
         mesh_edge* next = e->next;
-        delete e;
+        std::free(e);
         e = next;
     }
     mdl->baseEdge.next = nullptr;

@@ -37,10 +37,10 @@ struct ImportedFile {
     std::vector<ImportMaterial> materials;
 
     ~ImportedFile() {
-        for (mesh_vert* v : vertices) delete v;
+        for (mesh_vert* v : vertices) std::free(v);
         for (mesh_edge* e = edges; e;) {
             mesh_edge* next = e->next;
-            delete e;
+            std::free(e);
             e = next;
         }
     }
@@ -72,7 +72,7 @@ bool ReadImport(ModelFileReader& r, float scale, ImportedFile& f) {
         float x = 0, y = 0, z = 0;
         long long bone = 0;
         if (std::sscanf(r.line, "%f,%f,%f,%lld", &x, &y, &z, &bone) != 4) return Unreadable(r, "vertex");
-        mesh_vert* v = new mesh_vert();
+        mesh_vert* v = NewMeshRecord<mesh_vert>();
         f.vertices.push_back(v);
         v->index = k;
         v->pos = vector_type{x / roverude_modelScaleFactor * scale, y / roverude_modelScaleFactor * scale,
@@ -97,7 +97,7 @@ bool ReadImport(ModelFileReader& r, float scale, ImportedFile& f) {
         long long a = -1, b = -1;
         if (std::sscanf(r.line, "%lld,%lld", &a, &b) != 2) return Unreadable(r, "edge");
         if (a < 0 || b < 0 || a >= numVertices || b >= numVertices) continue;  // left out
-        mesh_edge* e = new mesh_edge();
+        mesh_edge* e = NewMeshRecord<mesh_edge>();
         e->v1 = f.vertices[a];
         e->v2 = f.vertices[b];
         e->visible = 1;
@@ -213,7 +213,7 @@ void MergeMaterialsAndTriangles(ImportedFile& f) {
         mat.faceNormals = nullptr;
         mat.UVs = nullptr;
         for (const ImportTriangle& tri : im.triangles) {
-            level_triangle* lt = new level_triangle();
+            level_triangle* lt = NewMeshRecord<level_triangle>();
             for (int c = 0; c < 3; ++c) {
                 lt->vertexPtrs[c] = f.vertices[tri.idx[c]];
                 lt->u[c] = tri.uv[2 * c];

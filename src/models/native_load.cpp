@@ -27,7 +27,7 @@ bool Unreadable(ModelFileReader& r, const char* what) {
 
 // A vertex as the mesh editor makes it, bound to a model bone.
 mesh_vert* NewModelVertex(unsigned int index, vector_type pos, int boneIndex) {
-    mesh_vert* v = new mesh_vert();
+    mesh_vert* v = NewMeshRecord<mesh_vert>();
     v->index = index;
     v->pos = pos;
     v->collPos = pos;
@@ -139,7 +139,7 @@ bool ReadEdges(ModelFileReader& r, kvnmdl* mdl) {
             ++dropped;
             continue;
         }
-        mesh_edge* e = new mesh_edge();
+        mesh_edge* e = NewMeshRecord<mesh_edge>();
         e->v1 = mdl->vlist[a];
         e->v2 = mdl->vlist[b];
         e->indices[0] = static_cast<unsigned int>(a);
@@ -159,7 +159,7 @@ void AddModelTriangle(kvnmdl* mdl, unsigned int m, const unsigned int idx[3], co
                       level_triangle*& ltTail, kvnuvvtxfix*& fixTail) {
     kvnmtrl& mat = mdl->materials[m];
     unsigned int t = mat.numTriangles;
-    level_triangle* lt = new level_triangle();
+    level_triangle* lt = NewMeshRecord<level_triangle>();
     lt->visible = 1;
     lt->invisible = 0;
     lt->theTexture = mat.materialTexture;

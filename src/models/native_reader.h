@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "KVE.h"
 
@@ -53,3 +54,11 @@ void ReleaseModelContents(kvnmdl* mdl);
 // Builds the bone order, parent indices and matrix space used for posing.
 // Returns the number of bones that do not hang from the root.
 unsigned int BuildModelPosingSpace(kvnmdl* mdl);
+
+// Mesh records (vertices, edges, triangles) are allocated zeroed with the C
+// allocator and freed with std::free, as the level mesh frees them, so that
+// records can move between a model and the level.
+template <class T>
+T* NewMeshRecord() {
+    return static_cast<T*>(std::calloc(1, sizeof(T)));
+}
