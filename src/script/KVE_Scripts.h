@@ -26,7 +26,8 @@ constexpr int kMaxBlockLevels = 32;                    // open if / repeat level
 constexpr int kRegisterCount = 16;
 constexpr int kRegisterStringSize = 4096;
 constexpr int kVarNameSize = 65;                       // 64 characters and the terminator
-constexpr int kVarStorageSize = 32;                    // storage of a script-defined variable
+constexpr int kVarStorageSize = 32;                    // value bytes of a script-defined variable
+constexpr int kVarTextMax = 32;                        // characters of a text stored in one
 constexpr int kInstructionCount = 137;
 constexpr int kInstructionBuckets = 36;
 
@@ -113,7 +114,7 @@ struct variable_list {
 struct vaPtr {
     char signature[kVarNameSize];
     void* var;     // where the value lives
-    int malloced;  // 1: var is 32 bytes owned by the entry; 0: an engine global
+    int malloced;  // 1: var is storage owned by the entry (32 bytes and a terminator); 0: an engine global
     vaPtr* next;
 };
 

@@ -71,7 +71,7 @@ void kveinstr_storeBool(char* parms, char* buffer) {
 void kveinstr_storeString(char* parms, char* buffer) {
     char name[kVarNameSize];
     int n = NameAndRegister(parms, name);
-    // The variable keeps what fits its storage (31 characters for a script
+    // The variable keeps what fits its storage (32 characters for a script
     // variable); the register keeps the whole text.
     if (n >= 0) SetString_KVE(name, gScriptVars.strings[n]);
 }

@@ -27,8 +27,9 @@ vaPtr* NewEntry(const char* signature, void* address, int malloced) {
     KVE_CopyString(v->signature, signature ? signature : "");
     v->malloced = malloced ? 1 : 0;
     // Script-defined storage: 32 bytes that hold an int, a float or a text
-    // of at most 31 characters.
-    v->var = v->malloced ? std::calloc(1, kVarStorageSize) : address;
+    // of up to 32 characters, and one more byte so that such a text is
+    // always terminated.
+    v->var = v->malloced ? std::calloc(1, kVarTextMax + 1) : address;
     v->next = nullptr;
     return v;
 }
@@ -82,10 +83,10 @@ float GetFloat(const char* signature) {
 
 int GetBoolean(const char* signature) { return GetInt(signature); }
 
-// Bytes of storage behind an entry: 32 for script-defined variables, the
+// Bytes of storage behind an entry: 33 for script-defined variables, the
 // size of the engine global otherwise.
 static size_t StorageSize(const vaPtr* v) {
-    if (v->malloced) return kVarStorageSize;
+    if (v->malloced) return kVarTextMax + 1;
     if (v->var == &gTrigsDrawn) return sizeof gTrigsDrawn;
     return sizeof(int);  // every other engine variable is an int or a float
 }
@@ -93,14 +94,14 @@ static size_t StorageSize(const vaPtr* v) {
 char* GetString_KVE(const char* signature) {
     // The text is handed out through a copy that is always terminated, so an
     // engine number read as text never runs past its storage.
-    static char text[kVarStorageSize + 1];
+    static char text[kVarTextMax + 1];
     text[0] = '\0';
     vaPtr* v = GetVarEntry(signature);
     if (!v || !v->var) return text;
     const char* src = static_cast<const char*>(v->var);
     size_t size = StorageSize(v);
     size_t n = 0;
-    while (n < size && n < kVarStorageSize && src[n]) {
+    while (n < size && n < kVarTextMax && src[n]) {
         text[n] = src[n];
         ++n;
     }
@@ -123,7 +124,7 @@ void SetBoolean(const char* signature, int value) { SetInt(signature, value); }
 void SetString_KVE(const char* signature, const char* str) {
     vaPtr* v = GetVarEntry(signature);
     if (!v || !v->var || !str) return;
-    // The text is cut to the storage: 31 characters for a script-defined
+    // The text is cut to the storage: 32 characters for a script-defined
     // variable, the width of the number for an engine variable.
     KVE_CopyString(static_cast<char*>(v->var), str, StorageSize(v));
 }

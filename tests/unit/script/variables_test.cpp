@@ -127,7 +127,7 @@ TEST_F(VariablesTest, StoresCutsToTheVariableAndKeepsTheRegister) {
     std::string forty(40, 'z');
     KVE_CopyString(R().strings[0], forty.c_str());
     Exec("stores \"t\",1");
-    EXPECT_EQ(std::string(kVarStorageSize - 1, 'z'), GetString_KVE("t"));
+    EXPECT_EQ(std::string(32, 'z'), GetString_KVE("t"));
     EXPECT_EQ(forty, R().strings[0]);
 }
 
