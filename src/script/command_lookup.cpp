@@ -25,11 +25,10 @@ bool IsScanSpace(char c) {
 }  // namespace
 
 void BuiltScriptCommandArrays() {
-    for (int b = 0; b < kInstructionBuckets; ++b) {
-        delete[] sortedArrays[b];
-        sortedArrays[b] = nullptr;
-        gScriptCommandArraySizes[b] = 0;
-    }
+    // The table never changes, so the index is built once; compiled lines
+    // keep pointers into it, which a rebuild would leave dangling.
+    if (gIndexBuilt) return;
+    for (int b = 0; b < kInstructionBuckets; ++b) gScriptCommandArraySizes[b] = 0;
     for (int i = 0; !KVE_EqualString(gAllInstructions[i].name, "NULL"); ++i) {
         int b = BucketOf(gAllInstructions[i].name[0]);
         if (b >= 0) gScriptCommandArraySizes[b]++;
