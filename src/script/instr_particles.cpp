@@ -1,0 +1,183 @@
+// The particle instructions: "partinfo" sets how the next systems look,
+// "particles" creates a system (or clears them all).
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "render/KVE_Textures.h"
+#include "script/KVE_Scripts.h"
+#include "world/KVE_Collision.h"
+#include "world/KVE_Particles.h"
+
+namespace {
+constexpr int kParticleFieldCount = 13;
+constexpr int kParticleFieldSize = 256;  // longer fields are cut
+constexpr int kPartinfoWordSize = 8;     // 7 characters and the terminator
+
+// The parameter text split at commas into at most 13 fields; a field that
+// begins with a double quote runs to the closing quote, commas included.
+// Missing fields stay empty.
+struct ParticleFields {
+    char text[kParticleFieldCount][kParticleFieldSize] = {};
+};
+
+void SplitParticleFields(const char* parms, ParticleFields* out) {
+    const char* s = parms;
+    for (int k = 0; k < kParticleFieldCount && *s; ++k) {
+        size_t len = 0;
+        bool quoted = false;
+        while (*s && (quoted || *s != ',')) {
+            if (*s == '"') quoted = !quoted;
+            if (len + 1 < sizeof out->text[k]) out->text[k][len++] = *s;
+            ++s;
+        }
+        out->text[k][len] = '\0';
+        if (*s == ',') ++s;
+    }
+}
+
+double FieldNumber(const char* field) {
+    const double v = std::strtod(field, nullptr);
+    return std::isfinite(v) ? v : 0.0;
+}
+
+int FieldInt(const char* field) {
+    const long v = std::strtol(field, nullptr, 10);
+    if (v > 2147483647L) return 2147483647;
+    if (v < -2147483647L - 1) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+// Seconds to whole milliseconds, truncated toward zero and kept in range.
+long SecondsToMs(double seconds) {
+    const double ms = seconds * 1000.0;
+    if (!(ms == ms)) return 0;
+    if (ms >= 2147483647.0) return 2147483647L;
+    if (ms <= -2147483648.0) return -2147483647L - 1;
+    return static_cast<long>(ms);
+}
+
+// The text of a quoted field between its quotes; an unquoted field whole.
+void UnquoteField(const char* field, char* out, size_t size) {
+    if (field[0] != '"') {
+        KVE_CopyString(out, field, size);
+        return;
+    }
+    const char* start = field + 1;
+    const char* end = std::strchr(start, '"');
+    const size_t len = end ? static_cast<size_t>(end - start) : std::strlen(start);
+    const size_t n = len < size - 1 ? len : size - 1;
+    std::memcpy(out, start, n);
+    out[n] = '\0';
+}
+
+float GroundBelow(vector_type pos) {
+    const vector_type from = {pos.x, pos.y + 0.5f, pos.z};
+    const vector_type to = {pos.x, pos.y - 1000.0f, pos.z};
+    if (StandardCollision(from, to) != 1) return -1000.0f;
+    return static_cast<float>(FieldNumber(gScriptVars.strings[1]));
+}
+
+void CreateParticleSystem(const ParticleFields& f) {
+    const int howMany = FieldInt(f.text[0]);
+    const double lifeSpan = FieldNumber(f.text[1]);
+    const double fadeOut = FieldNumber(f.text[2]);
+    const float emissionRate = static_cast<float>(FieldNumber(f.text[3]));
+    if (howMany < 0 && emissionRate == 0.0f) return;
+
+    particle_system* sys = AppendParticleSystem();
+    if (!sys) {
+        OutputToConsole("//Not enough memory for a particle system\n");
+        return;
+    }
+    sys->lux = KVE_EqualString(f.text[12], "true");
+    sys->spawnTime = static_cast<long>(gCurrentTime);
+    if (emissionRate == 0.0f) {
+        sys->lifeSpan = SecondsToMs(lifeSpan + 0.5);
+    } else {
+        const double seconds = std::trunc(lifeSpan + 0.5 + static_cast<double>(howMany) * emissionRate);
+        sys->lifeSpan = SecondsToMs(seconds);
+    }
+    sys->defaultLifeSpan = SecondsToMs(lifeSpan);
+    sys->fadeOutTime = (fadeOut > lifeSpan || fadeOut < 0.0) ? 0 : SecondsToMs(fadeOut);
+    sys->emissionRate = emissionRate;
+    sys->animating = gParticlesAnimated;
+    sys->particleRotation = gParticlesRotation;
+    sys->particlesOnPlane = gParticlesOnPlane;
+    if (gParticlesAnimated) {
+        // A texture animation number 1..16; any other number shows no frames.
+        const int number = FieldInt(f.text[11]);
+        sys->whichAnim = (number >= 1 && number <= kNumTextureAnimations) ? number - 1 : -1;
+    } else {
+        char name[kParticleFieldSize];
+        UnquoteField(f.text[11], name, sizeof name);
+        sys->theTexture = name[0] ? static_cast<int>(GetTextureByName(name)) : 0;
+    }
+    sys->posToleration = static_cast<float>(FieldNumber(f.text[4]));
+    sys->size = static_cast<float>(FieldNumber(f.text[5]));
+    sys->sizeToleration = static_cast<float>(FieldNumber(f.text[6]));
+    sys->defaultWeight = static_cast<float>(FieldNumber(f.text[7]));
+    sys->effectType = FieldInt(f.text[8]);
+    sys->effectParam = static_cast<float>(FieldNumber(f.text[9]));
+    sys->effectParam2 = static_cast<float>(FieldNumber(f.text[10]));
+    sys->lastTime = static_cast<long>(gCurrentTime);
+    sys->numParticles = 0;
+    sys->maxParticles = howMany;
+
+    sys->pos = {static_cast<float>(gScriptVars.floats[0]), static_cast<float>(gScriptVars.floats[1]),
+                static_cast<float>(gScriptVars.floats[2])};
+    sys->moveVector = {static_cast<float>(gScriptVars.floats[3]), static_cast<float>(gScriptVars.floats[4]),
+                       static_cast<float>(gScriptVars.floats[5])};
+    sys->ground = GroundBelow(sys->pos);
+    sys->baseParticle.next = nullptr;
+
+    if (emissionRate == 0.0f && howMany > 0) {
+        int count = howMany;
+        if (count > kMaxParticlesPerStep) {
+            char msg[96];
+            std::snprintf(msg, sizeof msg, "//Particle burst of %d cut to %d particles\n", howMany,
+                          kMaxParticlesPerStep);
+            OutputToConsole(msg);
+            count = kMaxParticlesPerStep;
+        }
+        SpawnParticles(sys, count, 1);
+    }
+}
+}  // namespace
+
+void kveinstr_particles(char* parms, char* buffer) {
+    (void)buffer;
+    if (!parms) return;
+    if (KVE_EqualString(parms, "clear")) {
+        DisposeAllParticleSystems();
+        return;
+    }
+    ParticleFields fields;
+    SplitParticleFields(parms, &fields);
+    CreateParticleSystem(fields);
+}
+
+void kveinstr_partinfo(char* parms, char* buffer) {
+    (void)buffer;
+    if (!parms || !parms[0]) {
+        gParticlesAnimated = gScriptVars.bools[0] ? 1 : 0;
+        gParticlesOnPlane = gScriptVars.bools[1] ? 1 : 0;
+        gParticlesRotation = {static_cast<float>(gScriptVars.floats[0]), static_cast<float>(gScriptVars.floats[1]),
+                              static_cast<float>(gScriptVars.floats[2])};
+        return;
+    }
+    ParticleFields f;
+    SplitParticleFields(parms, &f);
+    // Each word is read into a buffer of 8 characters: longer words are cut.
+    char animated[kPartinfoWordSize];
+    char onPlane[kPartinfoWordSize];
+    KVE_CopyString(animated, f.text[0]);
+    KVE_CopyString(onPlane, f.text[1]);
+    const float x = static_cast<float>(FieldNumber(f.text[2]));
+    const float y = static_cast<float>(FieldNumber(f.text[3]));
+    const float z = static_cast<float>(FieldNumber(f.text[4]));
+    gParticlesAnimated = KVE_EqualString(animated, "true");
+    gParticlesOnPlane = KVE_EqualString(onPlane, "true");
+    gParticlesRotation = {x, y, z};
+}
