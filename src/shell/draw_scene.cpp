@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "render/KVE_Screenshot.h"
+#include "shell/KVE_Frame.h"
 #include "shell/KVE_win_types.h"
 
 float Matrix_2D[16];
@@ -122,12 +123,7 @@ int DrawGLScene() {
     // Nothing is drawn while a level change is in progress.
     if (levelChanged) return 1;
 
-    glClearColor(backCol.x, backCol.y, backCol.z, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SetStandardMatrix();
-
-    // The scene, the display objects and the text boxes are drawn here by
-    // the renderer.
+    DrawFrameStages();
 
     glEnable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
