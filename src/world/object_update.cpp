@@ -2,20 +2,21 @@
 // object list for blended drawing.
 #include "KVE.h"
 #include "models/KVE_Models.h"
+#include "world/KVE_Collision.h"
 #include "world/KVE_Objects.h"
 
 void objects_idle() {
     if (!baseHuman) return;
-    for (humanPtr = baseHuman->next; humanPtr; humanPtr = humanPtr->next) {
-        if (humanPtr->mdl) UpdateModelBones(humanPtr->mdl, gCurrentTime);
-        if (!humanPtr->next) break;
+    // The shared cursor follows the walk; the walk itself keeps its own
+    // pointer so that the fall test may walk the list too.
+    for (human_being* h = baseHuman->next; h; h = h->next) {
+        humanPtr = h;
+        if (h->mdl) UpdateModelBones(h->mdl, gCurrentTime);
+        ObjectFallStep(h);
     }
 }
 
-void player_idle() {
-    // The player's only per-frame work is ending a fall against the level,
-    // which belongs to collision; no operation starts a fall.
-}
+void player_idle() { PlayerFallStep(); }
 
 void SortHumansForBlending() {
     if (!baseHuman || !baseHuman->next) return;
