@@ -1,0 +1,122 @@
+// Collision questions asked by scripts: poke and teampoke (what lies on a
+// line), spherecoll (does a moving sphere touch something), intersect (does
+// the current object's box overlap another object's box).
+#include <cstdio>
+#include <cstdlib>
+
+#include "models/KVE_Models.h"
+#include "script/KVE_Scripts.h"
+#include "world/KVE_Collision.h"
+#include "world/KVE_Objects.h"
+
+namespace {
+// Register numbers: below 1 becomes 1; a run of `count` registers that
+// would reach past register 16 is limited.
+int RegisterRun(int n, int count) {
+    if (n < 1) return 1;
+    if (n > kRegisterCount - count + 1) return kRegisterCount - count + 1;
+    return n;
+}
+
+vector_type FloatsAt(int first) {
+    const int i = first - 1;
+    return vector_type{float(gScriptVars.floats[i]), float(gScriptVars.floats[i + 1]),
+                       float(gScriptVars.floats[i + 2])};
+}
+
+// Runs a segment query from (f1, f2, f3) to (f4, f5, f6) with objects
+// switched on or off, and writes its code to i(a) and, on a hit, the hit
+// point to f(b)..f(b+2).
+template <typename Query>
+void RunPoke(int a, int b, int withObjects, Query query, char* buffer) {
+    a = RegisterRun(a, 1);
+    b = RegisterRun(b, 3);
+    const int savedObjectPoke = gDoObjectPoke;
+    gDoObjectPoke = withObjects;
+    const int code = query(FloatsAt(1), FloatsAt(4));
+    gPokeObject = nullptr;
+    gDoObjectPoke = savedObjectPoke;
+    gScriptVars.ints[a - 1] = code;
+    if (code != 0) {
+        gScriptVars.floats[b - 1] = s1;
+        gScriptVars.floats[b] = s2;
+        gScriptVars.floats[b + 1] = s3;
+    }
+    KVE_AppendResult(buffer, " // %d", code);
+}
+
+// The object of that name, found without the shared list cursor.
+human_being* FindObjectNamed(const char* name) {
+    if (!baseHuman || !name) return nullptr;
+    for (human_being* h = baseHuman->next; h; h = h->next)
+        if (KVE_EqualString(h->name, name)) return h;
+    return nullptr;
+}
+}  // namespace
+
+void kveinstr_poke(char* parms, char* buffer) {
+    int a = 1, b = 1;
+    char word[32] = "";
+    if (parms) std::sscanf(parms, "%d,%d,%31s", &a, &b, word);
+    const int withObjects = KVE_EqualString(word, "e") ? 0 : 1;
+    RunPoke(a, b, withObjects, [](vector_type p, vector_type w) { return StandardCollision(p, w); }, buffer);
+}
+
+void kveinstr_teampoke(char* parms, char* buffer) {
+    int a = 1, b = 1;
+    char teamText[64] = "";
+    if (parms) std::sscanf(parms, "%d,%d,%63[^\n]", &a, &b, teamText);
+    const int team = teamText[0] ? std::atoi(teamText) : gScriptVars.ints[0];
+    RunPoke(a, b, 1, [team](vector_type p, vector_type w) { return StandardTeamCollision(p, w, team); }, buffer);
+}
+
+void kveinstr_spherecoll(char* parms, char* buffer) {
+    (void)buffer;
+    int b = 1, n = 1;
+    KVE_ScanTwoInts(parms, &b, &n);
+    b = RegisterRun(b, 1);
+    n = RegisterRun(n, 3);
+    const vector_type from = FloatsAt(1), to = FloatsAt(4);
+    const vector_type dir{to.x - from.x, to.y - from.y, to.z - from.z};
+    vector_type dirToColl{0, 0, 0}, contact{0, 0, 0}, newDirection{0, 0, 0};
+    const int result = StandardObjectCollision(selHuman, dir, &dirToColl, &contact, &newDirection);
+    gScriptVars.bools[b - 1] = result;
+    if (result) {
+        gScriptVars.floats[n - 1] = contact.x;
+        gScriptVars.floats[n] = contact.y;
+        gScriptVars.floats[n + 1] = contact.z;
+    }
+}
+
+void kveinstr_intersect(char* parms, char* buffer) {
+    (void)buffer;
+    int a = 1, c = -5, m = -5;
+    if (parms) std::sscanf(parms, "%d,%d,%d", &a, &c, &m);
+    if (a < 1 || a > kRegisterCount) a = 1;
+    gScriptVars.ints[a - 1] = 0;
+    if (!selHuman || !selHuman->mdl) return;
+
+    vector_type lo = selHuman->mdl->newBoxMin, hi = selHuman->mdl->newBoxMax;
+    if (m >= 1 && m <= kRegisterCount) {
+        const float grow = float(gScriptVars.floats[m - 1]);
+        lo = vector_type{lo.x - grow, lo.y - grow, lo.z - grow};
+        hi = vector_type{hi.x + grow, hi.y + grow, hi.z + grow};
+    }
+    auto overlaps = [&](human_being* other) {
+        if (!other || !other->mdl) return false;
+        if (!ix_box_box_aligned(lo, hi, other->mdl->newBoxMin, other->mdl->newBoxMax)) return false;
+        gHitPerson = other;
+        gScriptVars.ints[a - 1] = 2;
+        return true;
+    };
+    if (c >= 1 && c <= kRegisterCount) {
+        // A name that matches no object has no box to overlap.
+        overlaps(FindObjectNamed(gScriptVars.strings[c - 1]));
+        return;
+    }
+    if (!baseHuman) return;
+    for (human_being* h = baseHuman->next; h; h = h->next) {
+        if (h == selHuman || h->objectType == 2 || h->HUD) continue;
+        if (overlaps(h)) return;
+    }
+}
