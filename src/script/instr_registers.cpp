@@ -1,6 +1,8 @@
 // Register instructions: setting, converting and combining registers of the
 // shared bank, joining texts, and saving or restoring whole kinds of
 // registers.
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,13 +27,20 @@ int IntOperands(const char* parms, int allowString, int* value) {
     return n;
 }
 
+// Double to float; values beyond the float range become infinities.
+float ToFloat(double v) {
+    if (v > FLT_MAX) return INFINITY;
+    if (v < -FLT_MAX) return -INFINITY;
+    return static_cast<float>(v);
+}
+
 int FloatOperands(const char* parms, int allowString, float* value) {
     KVE_RegisterSource src;
     double v = 0;
     if (!KVE_ParseRegisterSource(parms, 1, allowString, &src)) return -1;
     int n = KVE_RegIndex(src.dest);
     if (n < 0 || !KVE_FetchRegisterSource(src, 0, &v)) return -1;
-    *value = static_cast<float>(v);
+    *value = ToFloat(v);
     return n;
 }
 
@@ -72,13 +81,13 @@ void kveinstr_multi(char* parms, char* buffer) {
 void kveinstr_addf(char* parms, char* buffer) {
     float value = 0;
     int n = FloatOperands(parms, 0, &value);
-    if (n >= 0) gScriptVars.floats[n] = static_cast<float>(gScriptVars.floats[n]) + value;
+    if (n >= 0) gScriptVars.floats[n] = ToFloat(gScriptVars.floats[n]) + value;
 }
 
 void kveinstr_multf(char* parms, char* buffer) {
     float value = 0;
     int n = FloatOperands(parms, 0, &value);
-    if (n >= 0) gScriptVars.floats[n] = static_cast<float>(gScriptVars.floats[n]) * value;
+    if (n >= 0) gScriptVars.floats[n] = ToFloat(gScriptVars.floats[n]) * value;
 }
 
 void kveinstr_setBool(char* parms, char* buffer) {
