@@ -5,13 +5,7 @@
 
 #include "KVE.h"
 
-// One cached model. The legacy loader fills the rest of the record; the
-// cache itself needs only the name, the folder and the link.
-struct roverude_model {
-    char signature[64];
-    char directory[kPathSize];
-    roverude_model* next;
-};
+#include "models/KVE_Legacy.h"  // roverude_model, the cached model
 
 extern roverude_model* baseMesh;  // head record, allocated on first use
 extern roverude_model* meshPtr;   // cursor
