@@ -151,3 +151,25 @@ TEST_F(RecordsTest, ReadersStopAtTheirBounds) {
     EXPECT_STREQ("abc", three);
     std::fclose(f);
 }
+
+namespace {
+void AttachNewScript(char*, char*) { KVESetScript("Data/new.txt", 0); }
+}  // namespace
+
+TEST_F(RecordsTest, ScriptAttachedByAGameScriptRunsFromTheNextFrame) {
+    Write("Data/new.txt", "loop\naddi 2,1\nendloop\n");
+    KVE_Instruction* entry = GetKVEInstruction("savekey");
+    KVE_InstructionFunc saved = entry->func;
+    entry->func = AttachNewScript;
+    KVE_scripter* first = NewKVEScript(Lines({"savekey", "loop", "addi 1,1", "endloop"}).c_str());
+    baseScript.next = first;
+    HandleGameScripts();
+    entry->func = saved;
+    ASSERT_NE(nullptr, first->next);
+    EXPECT_STREQ("Data/new.txt", first->next->signature);
+    EXPECT_EQ(1, R().ints[0]);
+    EXPECT_EQ(0, R().ints[1]);
+    HandleGameScripts();
+    EXPECT_EQ(2, R().ints[0]);
+    EXPECT_EQ(1, R().ints[1]);
+}
