@@ -43,7 +43,9 @@ TEST_F(LookupTest, ExactCaseSensitiveMatch) {
     for (const auto& c : cases) {
         KVE_Instruction* in = GetKVEInstruction(c.word);
         EXPECT_EQ(c.found, in != nullptr) << c.word;
-        if (in) EXPECT_STREQ(c.word, in->name);
+        if (in) {
+            EXPECT_STREQ(c.word, in->name);
+        }
     }
 }
 
