@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "script/KVE_Scripts.h"
+#include "shell/KVE_GamePath.h"
 #include "sound/KVE_Sound.h"
 
 namespace {
@@ -49,6 +50,9 @@ void kveinstr_sndload(char* parms, char* buffer) {
     } else if (KVE_ScanQuotedName(parms, name, sizeof name, &slot) != 2) {
         return;
     }
+    // Slots outside the bank change nothing; sounds come from inside the
+    // game folder only.
+    if (slot < 0 || slot >= kNumSampleSlots || !KVE_PathInGameFolder(name, "sndload")) return;
     LoadSampleIntoSlot(slot, name);
 }
 

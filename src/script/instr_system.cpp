@@ -3,6 +3,7 @@
 
 #include "render/KVE_Screenshot.h"
 #include "script/KVE_Scripts.h"
+#include "shell/KVE_GamePath.h"
 #include "sound/KVE_Sound.h"
 
 void kveinstr_quit(char* parms, char* buffer) {
@@ -20,7 +21,8 @@ void kveinstr_screensave(char* parms, char* buffer) {
     } else if (!KVE_ScanQuotedName(parms, name, sizeof name, nullptr)) {
         return;
     }
-    if (!name[0]) return;
+    // Screenshots are written inside the game folder only.
+    if (!name[0] || !KVE_PathInGameFolder(name, "screensave")) return;
     char path[kPathSize + kRegisterStringSize];
     std::snprintf(path, sizeof path, "%s%s", routePath, name);
     SaveScreenshotToPNG(path, 0, 0, 0);

@@ -1,0 +1,53 @@
+// The system instructions and the paths of screensave and sndload, which
+// stay inside the game folder.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "shell_fixture.h"
+#include "sound/KVE_Sound.h"
+
+namespace {
+class SystemInstructionTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        root_ = std::filesystem::temp_directory_path() / ("kve_sys_" + std::to_string(getpid()));
+        std::filesystem::create_directories(root_ / "game");
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(root_ / "game");
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(root_);
+        ShellTest::TearDown();
+    }
+    std::filesystem::path root_, old_;
+};
+}  // namespace
+
+TEST_F(SystemInstructionTest, QuitEndsTheLoopAfterTheFrame) {
+    char parms[] = "";
+    kveinstr_quit(parms, nullptr);
+    EXPECT_EQ(doIdle, 0);
+}
+
+TEST_F(SystemInstructionTest, PathsLeavingTheGameFolderAreRefused) {
+    screenRect = {0, 0, 8, 8};
+    const char* escapes[] = {"\"../outside.png\"", "\"/tmp/kve_abs_shot.png\""};
+    for (const char* e : escapes) {
+        char parms[64];
+        KVE_CopyString(parms, e);
+        Console().clear();
+        kveinstr_screensave(parms, nullptr);
+        EXPECT_NE(Console().find("screensave"), std::string::npos) << e;
+    }
+    EXPECT_FALSE(std::filesystem::exists(root_ / "outside.png"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/kve_abs_shot.png"));
+
+    gFMODIsOn = 1;
+    Console().clear();
+    char parms[] = "\"../secret.wav\",1";
+    kveinstr_sndload(parms, nullptr);
+    EXPECT_NE(Console().find("sndload"), std::string::npos);
+}
