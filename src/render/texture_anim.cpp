@@ -22,28 +22,23 @@ void FreeFrames(animatedTexture* anim) {
     }
 }
 
-// Reads the description: frame count, milliseconds per frame, base name.
+// Reads the description: frame count, milliseconds per frame, base name, each
+// on its own line (empty lines between them, as CR LF ends give, are skipped).
 bool ReadInfo(const std::string& infoPath, long* frames, long* rate, char* base, size_t baseSize) {
     FILE* f = std::fopen(infoPath.c_str(), "rb");
     if (!f) return false;
     char line[kRead1LineSize];
+    int field = 0;
     bool ok = true;
-    if (Read1Line(f, line) < 0 || std::sscanf(line, "%ld", frames) != 1) ok = false;
-    if (ok && (Read1Line(f, line) < 0 || std::sscanf(line, "%ld", rate) != 1)) ok = false;
-    base[0] = '\0';
-    // Skip empty lines (a CR LF pair reads as two lines) before the base name.
-    while (ok) {
-        if (Read1Line(f, line) < 0) {
-            ok = false;
-            break;
-        }
-        if (line[0] != '\0') {
-            KVE_CopyString(base, line, baseSize);
-            break;
-        }
+    while (ok && field < 3 && Read1Line(f, line) >= 0) {
+        if (line[0] == '\0') continue;
+        if (field == 0) ok = std::sscanf(line, "%ld", frames) == 1;
+        else if (field == 1) ok = std::sscanf(line, "%ld", rate) == 1;
+        else KVE_CopyString(base, line, baseSize);
+        ++field;
     }
     std::fclose(f);
-    return ok;
+    return ok && field == 3;
 }
 }  // namespace
 

@@ -1,0 +1,172 @@
+// The importers and the format detection: each fixture's counts, positions,
+// UVs and textures, and the detection's messages.
+#include "geometry_fixture.h"
+#include "models/KVE_Import.h"
+#include "models/KVE_Models.h"
+#include "render/KVE_Textures.h"
+
+namespace {
+std::vector<level_triangle*> Triangles() {
+    std::vector<level_triangle*> v;
+    for (level_triangle* t = baseLT.next; t; t = t->next) v.push_back(t);
+    return v;
+}
+
+void Import(const std::string& path) {
+    std::string p = path;
+    ImportModelWithAutoDetect(p.data(), 1.0f);
+}
+}  // namespace
+
+class ImportTest : public GeometryTest {
+protected:
+    void SetUp() override {
+        GeometryTest::SetUp();
+        UseFixtureFolderAsGame();
+    }
+};
+
+TEST_F(ImportTest, RidevudaModelWithMaterialTexture) {
+    Import(Fixture("boat.coa"));
+    ASSERT_EQ(3u, CountMeshVerts());
+    EXPECT_EQ(3u, CountMeshEdges());
+    ASSERT_EQ(1u, CountLevelTriangles());
+    level_triangle* t = baseLT.next;
+    EXPECT_FLOAT_EQ(1.0f, t->vertexPtrs[1]->pos.x);
+    EXPECT_FLOAT_EQ(1.0f, t->vertexPtrs[2]->pos.y);
+    EXPECT_FLOAT_EQ(0.75f, t->v[0]);  // 0.25 in the file
+    EXPECT_FLOAT_EQ(0.0f, t->v[2]);
+    EXPECT_FLOAT_EQ(1.0f, t->u[1]);
+    EXPECT_STREQ("boat.coa2.png", baseTexture.next ? baseTexture.next->fileName : "");
+    EXPECT_EQ(GetTextureByName("boat.coa2.png"), t->theTexture);
+    // Regenerated at once: the triangle is in the tree.
+    EXPECT_EQ(1, boxTree.numPolys + (boxTree.sub1 ? boxTree.sub1->numPolys : 0));
+    EXPECT_TRUE(dialog.empty());
+}
+
+TEST_F(ImportTest, ThreeDSObjectWithMaterialAndUVs) {
+    Import(Fixture("tri.3ds"));
+    ASSERT_EQ(3u, CountMeshVerts());
+    ASSERT_EQ(1u, CountLevelTriangles());
+    level_triangle* t = baseLT.next;
+    // (x, z, -y) / 660: the file's (0, 660, 0) lies at z = -1.
+    EXPECT_FLOAT_EQ(-1.0f, t->vertexPtrs[2]->pos.z);
+    EXPECT_FLOAT_EQ(0.0f, t->vertexPtrs[2]->pos.y);
+    EXPECT_FLOAT_EQ(1.0f, t->vertexPtrs[1]->pos.x);
+    EXPECT_FLOAT_EQ(0.75f, t->v[2]);
+    EXPECT_FLOAT_EQ(1.0f, t->u[1]);
+    EXPECT_EQ(0, t->numConnects);
+    ASSERT_NE(nullptr, baseTexture.next);
+    EXPECT_STREQ("tex.png", baseTexture.next->fileName);
+    EXPECT_EQ(1, baseMeshVert.next->selected);
+}
+
+TEST_F(ImportTest, LightwaveQuadSurfacesAndUVMap) {
+    Import(Fixture("quad.lwo"));
+    ASSERT_EQ(4u, CountMeshVerts());
+    auto ts = Triangles();
+    ASSERT_EQ(3u, ts.size());  // a quad (two triangles) and a triangle
+    // The quad shares the diagonal from its third to its first point.
+    EXPECT_EQ(ts[0]->vertexPtrs[2], ts[1]->vertexPtrs[0]);
+    EXPECT_EQ(ts[0]->vertexPtrs[0], ts[1]->vertexPtrs[2]);
+    EXPECT_EQ(0, ts[0]->numConnects);
+    EXPECT_EQ(1, ts[1]->numConnects);
+    EXPECT_EQ(2, ts[2]->numConnects);
+    // Polygon 0 (the quad, both halves) uses surface 1 "Skin" (UV map),
+    // polygon 1 surface 0 "Plain" (planar on z, centre 330, size 660).
+    EXPECT_FLOAT_EQ(1.0f, ts[1]->u[0]);   // point 2: (1, 1) -> v 0
+    EXPECT_FLOAT_EQ(0.0f, ts[1]->v[0]);
+    EXPECT_FLOAT_EQ(0.75f, ts[1]->v[1]);  // point 3: v 0.25
+    EXPECT_NEAR(0.0f, ts[2]->u[0], 1e-5);  // point 0 at x 0
+    EXPECT_NEAR(1.0f, ts[2]->v[0], 1e-5);  // y 0 -> 1 - 0
+    EXPECT_NEAR(1.0f, ts[2]->u[1], 1e-5);  // point 2 at x 660
+    const unsigned int tex = GetTextureByName("tex.png");
+    ASSERT_NE(nullptr, baseTexture.next);
+    EXPECT_STREQ("tex.png", baseTexture.next->fileName);  // the clip's path is cut at its divider
+    EXPECT_EQ(tex, ts[0]->theTexture);
+    EXPECT_TRUE(console.empty());
+}
+
+TEST_F(ImportTest, OlderLightwaveLayoutAndUnsupportedPolygons) {
+    Import(Fixture("old.lwo"));
+    EXPECT_EQ(3u, CountMeshVerts());
+    EXPECT_EQ(1u, CountLevelTriangles());
+    EXPECT_TRUE(ConsoleHas("// 1 polys have an unsupported amount of vertices, ie not 1,3 or 4 and will be ignored.\n"));
+}
+
+TEST_F(ImportTest, WavefrontObjWithMaterialLibrary) {
+    Import(Fixture("cube.obj"));
+    ASSERT_EQ(5u, CountMeshVerts());
+    auto ts = Triangles();
+    ASSERT_EQ(3u, ts.size());  // the quad is split into two, then one triangle
+    const unsigned int tex = GetTextureByName("tex.png");
+    ASSERT_NE(nullptr, baseTexture.next);
+    EXPECT_EQ(tex, ts[0]->theTexture);
+    EXPECT_EQ(tex, ts[1]->theTexture);
+    EXPECT_EQ(0u, ts[2]->theTexture);  // "usemtl none": no such material
+    EXPECT_FLOAT_EQ(1.0f, ts[0]->u[1]);
+    EXPECT_FLOAT_EQ(0.0f, ts[0]->v[2]);   // vt 1 1
+    EXPECT_FLOAT_EQ(0.75f, ts[1]->v[2]);  // vt 0 0.25
+    EXPECT_FLOAT_EQ(0.75f, ts[2]->v[2]);
+    EXPECT_FLOAT_EQ(1.0f, ts[2]->vertexPtrs[2]->pos.z);
+}
+
+TEST_F(ImportTest, ImportedVerticesFollowTheLevelAndTakeTheSelection) {
+    std::string msh = Fixture("level.msh");
+    LoadTrianglesFromRoverudeModel(msh.data(), 1.0f, 0);
+    mesh_vert* old = baseMeshVert.next;
+    Import(Fixture("boat.coa"));
+    EXPECT_EQ(old, baseMeshVert.next);
+    EXPECT_EQ(0, old->selected);
+    unsigned i = 0;
+    for (mesh_vert* v = baseMeshVert.next; v; v = v->next, ++i) {
+        EXPECT_EQ(i, v->index);
+        EXPECT_EQ(i >= 4 ? 1 : 0, v->selected);
+    }
+    EXPECT_EQ(3u, CountLevelTriangles());
+}
+
+TEST_F(ImportTest, DetectionByContentAndName) {
+    struct Case {
+        const char* file;
+        std::string content;
+        KVE_ModelFormat format;
+    } cases[] = {
+        {"a.bin", std::string("FORM\0\0\0\4LWOB", 12), kFormatLightwave},
+        {"b.bin", "Korvane Mdl\n0\n", kFormatNative},
+        {"c.bin", "Ridevuda\r", kFormatRidevuda},
+        {"d.bin", "Mesh\t1\t1\r", kFormatRoverude},
+        {"e.bin", "MM\x10\0\0\0", kFormat3DS},
+        {"f.obj", "v 0 0 0\n", kFormatOBJ},
+        {"g.OBJ", "v 0 0 0\n", kFormatUnknown},
+        {"h.txt", "", kFormatUnknown},
+        {"i.bin", "FORM\0\0\0\4ILBM", kFormatUnknown},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.format, DetectModelFormat(WriteFile(c.file, c.content).c_str())) << c.file;
+
+    std::string upper = WriteFile("model.OBJ", "v 0 0 0\n");
+    Import(upper);
+    EXPECT_TRUE(DialogHas("That file format is not supported. Only Roverude, Ridevuda, 3DS and LWO are supported as of now."));
+    Import(scratch + "missing.wtf");
+    EXPECT_TRUE(DialogHas("An error occured while attempting to open the file."));
+    EXPECT_EQ(0u, CountMeshVerts());
+}
+
+TEST_F(ImportTest, ANativeModelMergedWithMeshAddsTrianglesAndNoObject) {
+    std::string path = WriteFile("box.wtf",
+                                 "Korvane Mdl\n0\n#Author: \n#Date: \n#Notes: \n#PNG: 0\n\n#Bones:\n0\n#Vertices:\n3\n"
+                                 "0,0,0,0\n660,0,0,0\n0,660,0,0\n#Edges:\n0\n#Materials:\n1\nskin\n0\n1\n"
+                                 "0,1,2,0,0,1,0,0,1\n#Animations:\n0\n");
+    Import(path);
+    EXPECT_EQ(3u, CountMeshVerts());
+    EXPECT_EQ(1u, CountLevelTriangles());
+    EXPECT_EQ(nullptr, baseHuman ? baseHuman->next : nullptr);
+}
+
+TEST_F(ImportTest, FilesOutsideTheGameFolderAreRefused) {
+    KVE_CopyString(routePath, "/nonexistent/game/");
+    std::string path = Fixture("boat.coa");
+    ImportRidevudaModel(path.data(), 1.0f);
+    EXPECT_TRUE(DialogHas("The model file has to be in the Korvane folder or sub-folders of the Korvane folder."));
+    EXPECT_EQ(0u, CountMeshVerts());
+}

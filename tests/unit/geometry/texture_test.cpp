@@ -1,0 +1,140 @@
+// Textures: PNG loading into the cache, failures, and frame animations.
+#include <GL/gl.h>
+
+#include <filesystem>
+
+#include "geometry_fixture.h"
+#include "gl_context.h"
+#include "render/KVE_Textures.h"
+#include "script/KVE_Scripts.h"
+
+namespace fs = std::filesystem;
+
+class TextureTest : public GeometryTest {
+protected:
+    void SetUp() override {
+        GeometryTest::SetUp();
+        gl_ = std::make_unique<TestGLContext>();
+        if (!gl_->Ok()) GTEST_SKIP() << gl_->Error();
+    }
+    void TearDown() override {
+        GeometryTest::TearDown();  // frees the textures while the context lives
+        gl_.reset();
+    }
+    void CopyFixture(const std::string& fixture, const std::string& name) {
+        fs::create_directories(fs::path(scratch + name).parent_path());
+        fs::copy_file(Fixture(fixture), scratch + name, fs::copy_options::overwrite_existing);
+    }
+    static unsigned CacheSize() {
+        unsigned n = 0;
+        for (textureFile* t = baseTexture.next; t; t = t->next) ++n;
+        return n;
+    }
+    // The RGBA texels of level 0 of a texture.
+    static std::vector<unsigned char> Texels(unsigned int tex, int w, int h) {
+        std::vector<unsigned char> px(size_t(w) * h * 4);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    }
+    std::unique_ptr<TestGLContext> gl_;
+};
+
+TEST_F(TextureTest, LoadtexCachesANameOnceQuotedOrNot) {
+    CopyFixture("tex.png", "pics/tex.png");
+    char quoted[] = "\"pics/tex.png\"";
+    char plain[] = "pics/tex.png";
+    kveinstr_loadtex(quoted, nullptr);
+    kveinstr_loadtex(plain, nullptr);
+    EXPECT_EQ(1u, CacheSize());
+    const unsigned int tex = GetTextureByName("pics/tex.png");
+    EXPECT_NE(0u, tex);
+    EXPECT_EQ(1, gSwapTextureV);
+    EXPECT_EQ(0u, GetTextureByName("Pics/tex.png"));  // exact names only
+    // Rows stay top to bottom; the picture's own alpha is kept.
+    std::vector<unsigned char> px = Texels(tex, 2, 2);
+    EXPECT_EQ(255, px[0]);      // top left red
+    EXPECT_EQ(128, px[7]);      // top right alpha
+    EXPECT_EQ(255, px[10]);     // bottom left blue
+    EXPECT_EQ(0, px[15]);       // bottom right alpha 0
+    EXPECT_TRUE(console.empty());
+}
+
+TEST_F(TextureTest, MissingOrBrokenPicturesAreLoadFailures) {
+    char missing[] = "\"nothing.png\"";
+    kveinstr_loadtex(missing, nullptr);
+    EXPECT_TRUE(ConsoleHas("// Load failed: " + scratch + "nothing.png\n"));
+    char buffer[kResultBufferSize] = "loadtex";
+    kveinstr_loadtex(missing, buffer);
+    EXPECT_EQ("loadtex// Load failed: " + scratch + "nothing.png", std::string(buffer));
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } broken[] = {
+        {"empty.png", ""},
+        {"text.png", "not a picture at all"},
+        {"cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 18)},
+        {"huge.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x7f\xff\xff\xff\x7f\xff\xff\xff\x08\x06\0\0\0", 29)},
+    };
+    for (const Case& c : broken) {
+        console.clear();
+        WriteFile(c.name, c.bytes);
+        char parms[64];
+        KVE_CopyString(parms, c.name);
+        kveinstr_loadtex(parms, nullptr);
+        EXPECT_TRUE(ConsoleHas("// Load failed: ")) << c.name;
+        EXPECT_EQ(0u, GetTextureByName(c.name)) << c.name;
+    }
+    EXPECT_EQ(0u, CacheSize());
+}
+
+TEST_F(TextureTest, AnimationFramesFromAFolder) {
+    // 40 frames announced at 50 ms, 12 present: 32 slots, duration 2000.
+    WriteFile("anims/walk/info.txt", "40\r\n50\r\nwalk\r\n");
+    for (int k = 1; k <= 12; ++k) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "anims/walk/walk %02d.png", k);
+        CopyFixture(k % 2 ? "rgb.png" : "tex.png", name);
+    }
+    char parms[] = "1,\"anims/walk\",\"unused\"";
+    kveinstr_loadanim(parms, nullptr);
+    const animatedTexture& a = gTextureAnimations[0];
+    EXPECT_EQ(1, a.isAnim);
+    EXPECT_EQ(32, a.numFrames);
+    EXPECT_EQ(50, a.sampleRate);
+    EXPECT_EQ(2000u, a.duration);
+    for (int k = 0; k < 12; ++k) EXPECT_NE(0u, a.textures[k]) << k;
+    for (int k = 12; k < 32; ++k) EXPECT_EQ(0u, a.textures[k]) << k;
+    // A frame without alpha gets (R + G + B) / 3.
+    std::vector<unsigned char> px = Texels(a.textures[0], 1, 1);
+    EXPECT_EQ(30, px[0]);
+    EXPECT_EQ(60, px[3]);
+    // A frame with alpha keeps it.
+    px = Texels(a.textures[1], 2, 2);
+    EXPECT_EQ(128, px[7]);
+
+    // Loading the slot again replaces the frames.
+    const unsigned int old = a.textures[0];
+    kveinstr_loadanim(parms, nullptr);
+    EXPECT_EQ(1, a.isAnim);
+    EXPECT_FALSE(glIsTexture(old) && old != a.textures[0] && old != a.textures[1] && old != a.textures[2] &&
+                 old != a.textures[3]);
+}
+
+TEST_F(TextureTest, AnimationSlotsAndFoldersWithoutDescription) {
+    fs::create_directories(scratch + "anims/empty");
+    for (const char* p : {"0,\"anims/empty\",\"x\"", "17,\"anims/empty\",\"x\"", "1,\"anims/empty\",\"x\""}) {
+        char parms[64];
+        KVE_CopyString(parms, p);
+        kveinstr_loadanim(parms, nullptr);
+    }
+    EXPECT_EQ(0, gTextureAnimations[0].isAnim);
+    for (int s = 1; s < kNumTextureAnimations; ++s) EXPECT_EQ(0, gTextureAnimations[s].isAnim);
+    // A frame time of 0 is not kept (it would divide by zero when shown).
+    WriteFile("anims/zero/info.txt", "2\n0\nf\n");
+    char parms[] = "2,\"anims/zero\",\"x\"";
+    kveinstr_loadanim(parms, nullptr);
+    EXPECT_GT(gTextureAnimations[1].sampleRate, 0);
+}
