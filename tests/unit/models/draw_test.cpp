@@ -164,8 +164,8 @@ TEST_F(ModelDrawing, LitTexturedBlendedAndWireMaterials) {
     Pixel glass = At(-1, -1);
     EXPECT_NEAR(glass.r, 128, 6);
     EXPECT_NEAR(glass.g, 128, 6);
-    // Wire: the inside stays black, the outline is lit.
-    Pixel inside = At(1, -1);
+    // Wire: the inside stays black (away from the diagonal), the outline is lit.
+    Pixel inside = At(1.4f, -1.4f);
     EXPECT_LE(inside.r + inside.g + inside.b, 5);
     int outline = 0;
     for (int py = 0; py < 8; ++py) outline = std::max(outline, AtPixel(48, py).r);

@@ -55,7 +55,7 @@ TEST(VectorHelpers, RotateVectorByItsThreePlaneRotations) {
         {{0, 0, 1}, {0, 0, 0}, 90, 0, 0, {0, -1, 0}},    // about x
         {{1, 0, 0}, {0, 0, 0}, 0, 0, 90, {0, 1, 0}},     // about z
         {{-1, 0, 0}, {0, 0, 0}, 0, 0, 90, {0, -1, 0}},   // x < 0 takes pi - phi
-        {{2, 0, 1}, {1, 0, 0}, 0, 90, 0, {2, 0, 0}},     // about a centre
+        {{2, 0, 1}, {1, 0, 0}, 0, 90, 0, {2, 0, -1}},    // about a centre
         {{5, 5, 5}, {5, 5, 5}, 30, 40, 50, {5, 5, 5}},   // the centre itself
         {{0, 0, 1}, {0, 0, 0}, 90, 90, 0, {0, -1, 0}},   // y after x: nothing left in (x, z)
     };
