@@ -59,7 +59,9 @@ int Describe(const char* path) {
             if (v->pos.y > hi.y) hi.y = v->pos.y;
             if (v->pos.z > hi.z) hi.z = v->pos.z;
         }
-        std::printf("bounds: %g %g %g %g %g %g\n", lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
+        // Adding 0 turns a negative zero into 0 for printing.
+        std::printf("bounds: %g %g %g %g %g %g\n", lo.x + 0.0f, lo.y + 0.0f, lo.z + 0.0f, hi.x + 0.0f,
+                    hi.y + 0.0f, hi.z + 0.0f);
     } else {
         std::printf("bounds: none\n");
     }
