@@ -50,6 +50,7 @@ protected:
     void TearDown() override {
         for (kvnmdl* m : owned_) Dispose_Korvane_Mdl(m);
         owned_.clear();
+        DisposeAllHumans();  // before the shared reset empties the list
         KVE_ResetAllState();
         std::string cmd = "rm -rf '" + tempDir_ + "'";
         if (std::system(cmd.c_str()) != 0) {
