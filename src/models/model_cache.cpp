@@ -12,8 +12,8 @@ roverude_model* meshPtr = nullptr;
 
 namespace {
 void ResetModelCache() {
-    // Cached models live until the process ends; a reset only forgets them.
-    if (baseMesh) baseMesh->next = nullptr;
+    // The cache starts empty.
+    FlushModelCache();
     meshPtr = nullptr;
 }
 KVE_ResetRegistration gResetModelCache(ResetModelCache);

@@ -146,8 +146,9 @@ TEST_F(PngTest, CaptureOfAFrameHasTheScreenSizeAndTheClearColour) {
     ReSizeGLScene(screenRect, 0);
     backCol = {1.0f, 0.5f, 0.0f};
     ASSERT_TRUE(SaveScreenshotToPNG(path_.c_str(), 0, 0, 0));
-    KillGLWindow();
-    KVE_PlatformQuit();
+    // The window stays until the process ends: unloading the GL driver
+    // would hide its one-time allocations from the leak checker's
+    // suppressions.
 
     png_image img;
     std::memset(&img, 0, sizeof img);
