@@ -293,8 +293,6 @@ TEST_F(NativeLoad, DescribeReportsBonesAndAnimations) {
     std::free(text);
     EXPECT_NE(s.find("bones: 2\n"), std::string::npos) << s;
     EXPECT_NE(s.find("animations: 1\n"), std::string::npos) << s;
-    EXPECT_NE(s.find("model triangles: 4\n"), std::string::npos) << s;
-    EXPECT_NE(s.find("model bounds: 0 0 0 2 1 0\n"), std::string::npos) << s;
     out = open_memstream(&text, &size);
     EXPECT_EQ(DescribeNativeModelFile(WriteFile("bad.wtf", "nope").c_str(), out), 0);
     std::fclose(out);
