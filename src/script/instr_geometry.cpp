@@ -26,11 +26,12 @@ bool ReadPoint(const char* parms, vector_type* p) {
     return std::sscanf(parms, "%f , %f , %f", &p->x, &p->y, &p->z) == 3;
 }
 
-// The text between the first pair of double quotes, or false.
+// The text after an opening double quote up to the next one (or the end of
+// the text), or false when the text does not start with a quote.
 bool QuotedName(const char* parms, char* out, size_t size) {
     if (!parms || parms[0] != '"') return false;
     const char* end = std::strchr(parms + 1, '"');
-    if (!end) return false;
+    if (!end) end = parms + std::strlen(parms);
     std::string name(parms + 1, size_t(end - parms - 1));
     if (name.empty() || name.size() >= size) return false;
     KVE_CopyString(out, name.c_str(), size);

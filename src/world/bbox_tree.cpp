@@ -3,6 +3,7 @@
 // middle of its longest side, triangles that fit wholly into a half move
 // there, the others stay, and a half with more than 10 triangles is split
 // again.
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -31,6 +32,11 @@ void GrowBy(AABB* box, const AABB& b, bool first) {
     if (b.max.x > box->max.x) box->max.x = b.max.x;
     if (b.max.y > box->max.y) box->max.y = b.max.y;
     if (b.max.z > box->max.z) box->max.z = b.max.z;
+}
+
+bool FiniteBox(const AABB& b) {
+    return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) &&
+           std::isfinite(b.max.x) && std::isfinite(b.max.y) && std::isfinite(b.max.z);
 }
 
 AABB* NewChild(AABB* parent) {
@@ -180,11 +186,15 @@ void BuildBoxTree() {
         trigs.push_back(t);
     }
     if (!trigs.empty()) {
+        // A triangle with a coordinate that is not a finite number would make
+        // the root's bounds useless for every query; it is left out of the
+        // bounds (it then fits no box and stays with the root, never hit).
         bool first = true;
         for (level_triangle* t : trigs) {
+            t->marked = 0;
+            if (!FiniteBox(t->boundingBox)) continue;
             GrowBy(&boxTree, t->boundingBox, first);
             first = false;
-            t->marked = 0;
         }
         gCurTreeDepth = 0;
         SubdivideFrom(&boxTree, std::move(trigs));

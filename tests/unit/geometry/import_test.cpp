@@ -4,6 +4,7 @@
 #include "models/KVE_Import.h"
 #include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
+#include "script/KVE_Scripts.h"
 
 namespace {
 std::vector<level_triangle*> Triangles() {
@@ -169,4 +170,14 @@ TEST_F(ImportTest, FilesOutsideTheGameFolderAreRefused) {
     ImportRidevudaModel(path.data(), 1.0f);
     EXPECT_TRUE(DialogHas("The model file has to be in the Korvane folder or sub-folders of the Korvane folder."));
     EXPECT_EQ(0u, CountMeshVerts());
+}
+
+TEST_F(ImportTest, TheMeshInstructionImportsByNameRelativeToTheGame) {
+    char parms[] = "\"boat.coa\"";
+    kveinstr_mesh(parms, nullptr);
+    EXPECT_EQ(1u, CountLevelTriangles());
+    char missing[] = "\"nothing here.obj\"";
+    kveinstr_mesh(missing, nullptr);
+    EXPECT_TRUE(DialogHas("An error occured while attempting to open the file."));
+    EXPECT_EQ(1u, CountLevelTriangles());
 }

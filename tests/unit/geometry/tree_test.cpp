@@ -2,6 +2,7 @@
 // included, straddlers, children shrinking to their content, and the split
 // limit of 10 triangles.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -153,4 +154,16 @@ TEST_F(TreeTest, RebuildingFreesTheOldBoxesAndAnEmptyLevelHasOnlyTheRoot) {
     EXPECT_EQ(1, numberOfBoxes);
     EXPECT_EQ(nullptr, boxTree.sub1);
     EXPECT_EQ(0, boxTree.numPolys);
+}
+
+TEST_F(TreeTest, ATriangleWithoutFiniteCoordinatesDoesNotSpoilTheOthers) {
+    for (int i = 0; i < 20; ++i) Span(float(i), float(i) + 0.5f);
+    level_triangle* bad = AddTestTriangle({NAN, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    GenerateLevelFromMesh();
+    EXPECT_FLOAT_EQ(19.5f, boxTree.max.x);
+    EXPECT_EQ(&boxTree, bad->boundingBox.parent);
+    std::vector<level_triangle*> found;
+    CollectTrianglesInBox({4.2f, 0, -1}, {4.3f, 1, 1}, &found);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_FLOAT_EQ(4.0f, found[0]->vertexPtrs[0]->pos.x);
 }
