@@ -1,0 +1,204 @@
+// Choosing the target of instructions (object, player, bone, light), reading
+// and writing its position, and naming and identifying objects.
+#include "level_fixture.h"
+#include "shell/KVE_Frame.h"
+
+extern int gTeam;
+extern int gPlayerCollisions;
+
+namespace leveltest {
+namespace {
+
+class ObjectInstructionTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        a_ = Make("one.wtf", "alpha");
+        b_ = Make("two.wtf", "beta");
+        ASSERT_TRUE(a_ && b_);
+    }
+    human_being* a_ = nullptr;
+    human_being* b_ = nullptr;
+};
+
+TEST_F(ObjectInstructionTest, GetResolvesNamesAndFallsBackToThePlayer) {
+    gHumanScriptTarget = b_;
+    gHitPerson = a_;
+    KVE_CopyString(R().strings[0], "me");
+    struct Case {
+        const char* line;
+        human_being* expected;
+    } cases[] = {
+        {"get \"alpha\"", a_},     {"get beta", b_},       {"get \"me\"", b_},
+        {"get coll", a_},          {"get \"nobody\"", nullptr},
+        {"get", nullptr},  // s1 holds "me", which an empty text searches as a name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        selHuman = a_;
+        selectionType = 1;
+        selBone = &b_->mdl->bones[1];
+        Exec(c.line);
+        EXPECT_EQ(selHuman, c.expected);
+        EXPECT_EQ(selectionType, 0);
+        EXPECT_EQ(selBone, nullptr);
+    }
+    KVE_CopyString(R().strings[0], "beta");
+    Exec("get");
+    EXPECT_EQ(selHuman, b_);
+}
+
+TEST_F(ObjectInstructionTest, GetMeInAGameScriptSelectsThePlayer) {
+    selHuman = a_;
+    gHumanScriptTarget = nullptr;
+    Exec("get me");
+    EXPECT_EQ(selHuman, nullptr);
+}
+
+TEST_F(ObjectInstructionTest, GetByIDTakesTheLastMatchAndKeepsTheSelectionWithoutOne) {
+    human_being* c = Make("one.wtf", "gamma");
+    ASSERT_NE(c, nullptr);
+    c->ID = a_->ID;
+    R().ints[1] = (int)a_->ID;
+    Exec("getByID 2");
+    EXPECT_EQ(selHuman, c);
+    R().ints[0] = 99;
+    Exec("getByID 0");  // below 1: register 1
+    EXPECT_EQ(selHuman, c);
+    Exec("getByID 40");  // beyond the bank: ignored
+    EXPECT_EQ(selHuman, c);
+}
+
+TEST_F(ObjectInstructionTest, IdentityNumbers) {
+    selHuman = b_;
+    EXPECT_EQ(ExecResult("getID 3"), " // 1");
+    EXPECT_EQ(R().ints[2], 1);
+    selHuman = nullptr;
+    Exec("getID");
+    EXPECT_EQ(R().ints[0], 2);  // the count handed out
+    EXPECT_EQ(ExecResult("numobjects 16"), " // 2");
+    EXPECT_EQ(R().ints[15], 2);
+    R().ints[0] = 7;
+    Exec("numobjects 17");
+    EXPECT_EQ(R().ints[0], 7);
+}
+
+TEST_F(ObjectInstructionTest, BoneSelectionByName) {
+    selHuman = b_;
+    Exec("bone \"hand\"");
+    EXPECT_EQ(selBone, &b_->mdl->bones[2]);
+    EXPECT_EQ(gSelBone, selBone);
+    Exec("bone \"foot\"");
+    EXPECT_EQ(selBone, nullptr);
+    Exec("bone \"arm\"");
+    Exec("bone none");
+    EXPECT_EQ(selBone, nullptr);
+    EXPECT_EQ(gSelBone, nullptr);
+    selHuman = nullptr;
+    Exec("bone \"arm\"");
+    EXPECT_EQ(selBone, nullptr);
+}
+
+TEST_F(ObjectInstructionTest, CollNoneForgetsTheLastHit) {
+    gHitPerson = a_;
+    Exec("coll something");
+    EXPECT_EQ(gHitPerson, a_);
+    Exec("coll none");
+    EXPECT_EQ(gHitPerson, nullptr);
+}
+
+TEST_F(ObjectInstructionTest, MarkWritesTheTargetsPosition) {
+    a_->xpos = 1, a_->ypos = 2, a_->zpos = 3;
+    playerPos = {4, 5, 6};
+    selHuman = a_;
+    EXPECT_EQ(ExecResult("mark 4"), " // 1.000000, 2.000000, 3.000000");
+    EXPECT_EQ(R().floats[3], 1.0);
+    EXPECT_EQ(R().floats[5], 3.0);
+    Exec("mark 20");  // outside 1..14: register 1
+    EXPECT_EQ(R().floats[0], 1.0);
+    selHuman = nullptr;
+    Exec("mark 14");
+    EXPECT_EQ(R().floats[13], 4.0);
+    EXPECT_EQ(R().floats[15], 6.0);
+    selHuman = b_;
+    Exec("bone \"hand\"");
+    b_->mdl->bones[2].tpos = {7, 8, 9};
+    Exec("mark");
+    EXPECT_EQ(R().floats[0], 7.0);
+}
+
+TEST_F(ObjectInstructionTest, MarkAndPutOnALightUseFourValuesWithinTheBank) {
+    Exec("light 3");
+    Exec("put 1,2,3,0.5");
+    EXPECT_EQ(LightPositions[2][3], 0.5f);
+    Exec("mark 13");
+    EXPECT_EQ(R().floats[12], 1.0);
+    EXPECT_EQ(R().floats[15], 0.5);
+    R().floats[0] = -1;
+    Exec("mark 14");  // f14..f16 only: the fourth value has no register
+    EXPECT_EQ(R().floats[13], 1.0);
+    EXPECT_EQ(R().floats[15], 3.0);
+    EXPECT_EQ(R().floats[0], -1.0);
+}
+
+TEST_F(ObjectInstructionTest, PutMovesObjectWithItsBoxPlayerOrBone) {
+    selHuman = a_;
+    const vector_type min = a_->mdl->newBoxMin, max = a_->mdl->newBoxMax;
+    Exec("put 10,0,-2");
+    EXPECT_EQ(a_->xpos, 10.0f);
+    EXPECT_EQ(a_->zpos, -2.0f);
+    EXPECT_FLOAT_EQ(a_->mdl->newBoxMin.x, min.x + 10.0f);
+    EXPECT_FLOAT_EQ(a_->mdl->newBoxMax.z, max.z - 2.0f);
+    R().floats[0] = 1, R().floats[1] = 2, R().floats[2] = 3;
+    selHuman = nullptr;
+    Exec("put");
+    EXPECT_EQ(playerPos.x, 1.0f);
+    EXPECT_EQ(playerPos.z, 3.0f);
+    selHuman = b_;
+    Exec("bone \"arm\"");
+    Exec("put 0.5,0.25,0");
+    EXPECT_EQ(b_->mdl->bones[1].xmod, 0.5f);
+    EXPECT_EQ(b_->xpos, 0.0f);
+}
+
+TEST_F(ObjectInstructionTest, NamesOfObjectsAndModels) {
+    selHuman = b_;
+    EXPECT_EQ(ExecResult("getName 2"), " // beta");
+    EXPECT_STREQ(R().strings[1], "beta");
+    Exec("getModel 0");
+    EXPECT_STREQ(R().strings[0], "two.wtf");
+    Exec("setName \"alpha\"");  // taken
+    EXPECT_STREQ(b_->name, "beta");
+    Exec("setName delta");
+    EXPECT_STREQ(b_->name, "delta");
+    Exec("setName \"a-name-that-is-much-longer-than-thirty-two-characters\"");
+    EXPECT_STREQ(b_->name, "a-name-that-is-much-longer-than-");
+    KVE_CopyString(R().strings[0], "kept");
+    selHuman = nullptr;
+    Exec("getName");
+    Exec("setName \"ghost\"");
+    EXPECT_STREQ(R().strings[0], "kept");
+    EXPECT_EQ(GetHumanByName("ghost"), nullptr);
+}
+
+TEST_F(ObjectInstructionTest, TeamsAndTypesOfObjectsAndPlayer) {
+    selHuman = a_;
+    Exec("setTeam 4");
+    EXPECT_EQ(a_->team, 4);
+    EXPECT_EQ(ExecResult("getTeam 2"), " // 4");
+    Exec("type 3");
+    EXPECT_EQ(a_->objectType, 3);
+    selHuman = nullptr;
+    R().ints[0] = 9;
+    Exec("setTeam");
+    EXPECT_EQ(gTeam, 9);
+    Exec("getTeam 5");
+    EXPECT_EQ(R().ints[4], 9);
+    Exec("type 2");
+    EXPECT_EQ(gPlayerCollisions, 0);
+    Exec("type 1");
+    EXPECT_EQ(gPlayerCollisions, 1);
+}
+
+}  // namespace
+}  // namespace leveltest
