@@ -47,23 +47,30 @@ void ScanAnimationForBoneTimelines(kvnmdl* mdl, kvnanim* anim, long timeShift) {
     for (unsigned int b = 0; b < n; ++b)
         if (mdl->timelines[b].whichAnimation == anim) ReleaseTimeline(mdl->timelines[b]);
 
+    // Each bone the animation names takes exactly the animation's
+    // instructions for it, in order; its timeline is sized once.
+    int* counts = new int[n]();
     for (unsigned int k = 0; k < anim->numInstructions; ++k) {
         const kvnaniminstr& in = anim->instructions[k];
-        if (in.instructionType == kAnimInert) continue;
-        if (in.boneNumber < 0 || static_cast<unsigned int>(in.boneNumber) >= n) continue;
-        kvnbonetimeline& tl = mdl->timelines[in.boneNumber];
-        if (tl.whichAnimation == anim) {
-            kvnaniminstr* grown = new kvnaniminstr[tl.numInstructions + 1]();
-            std::memcpy(grown, tl.instructions, sizeof(kvnaniminstr) * tl.numInstructions);
-            delete[] tl.instructions;
-            tl.instructions = grown;
-        } else {
-            ReleaseTimeline(tl);
-            tl.instructions = new kvnaniminstr[1]();
-            tl.whichAnimation = anim;
-        }
+        if (in.instructionType == kAnimInert || in.boneNumber < 0 || static_cast<unsigned int>(in.boneNumber) >= n)
+            continue;
+        ++counts[in.boneNumber];
+    }
+    for (unsigned int b = 0; b < n; ++b) {
+        if (!counts[b]) continue;
+        kvnbonetimeline& tl = mdl->timelines[b];
+        ReleaseTimeline(tl);  // the instructions of another animation
+        tl.instructions = new kvnaniminstr[counts[b]]();
+        tl.whichAnimation = anim;
         tl.looping = anim->looping;
         tl.start = slot >= 0 ? tl.timeOffset[slot] : startTime;
+    }
+    delete[] counts;
+    for (unsigned int k = 0; k < anim->numInstructions; ++k) {
+        const kvnaniminstr& in = anim->instructions[k];
+        if (in.instructionType == kAnimInert || in.boneNumber < 0 || static_cast<unsigned int>(in.boneNumber) >= n)
+            continue;
+        kvnbonetimeline& tl = mdl->timelines[in.boneNumber];
         kvnaniminstr& copy = tl.instructions[tl.numInstructions++];
         copy = in;
         copy.numExecutions = 0;

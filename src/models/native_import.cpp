@@ -46,6 +46,9 @@ struct ImportedFile {
     }
 };
 
+// Bones and materials are large records; more of them than this is no model.
+constexpr unsigned int kMaxImportRecords = 100000;
+
 bool Unreadable(ModelFileReader& r, const char* what) {
     char why[160];
     std::snprintf(why, sizeof why, "unreadable %s line \"%.40s\"", what, r.line);
@@ -56,6 +59,10 @@ bool Unreadable(ModelFileReader& r, const char* what) {
 bool ReadImport(ModelFileReader& r, float scale, ImportedFile& f) {
     unsigned int numBones = 0, numVertices = 0, numEdges = 0, numMaterials = 0;
     if (!ReadSectionCount(r, &numBones, "bone", 5)) return false;
+    if (numBones > kMaxImportRecords) {
+        ReportBrokenModel(r.path, "more bones than a model can have");
+        return false;
+    }
     f.bones.resize(numBones);
     for (ImportBone& b : f.bones) {
         if (!ReadRequiredLine(r, "the bone names")) return false;
@@ -108,6 +115,10 @@ bool ReadImport(ModelFileReader& r, float scale, ImportedFile& f) {
         f.edgeTail = e;
     }
     if (!ReadSectionCount(r, &numMaterials, "material", 5)) return false;
+    if (numMaterials > kMaxImportRecords) {
+        ReportBrokenModel(r.path, "more materials than a model can have");
+        return false;
+    }
     f.materials.resize(numMaterials);
     for (ImportMaterial& im : f.materials) {
         if (!ReadRequiredLine(r, "the material names")) return false;

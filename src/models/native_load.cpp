@@ -18,6 +18,18 @@ constexpr long kMinTriangleBytes = 18;
 constexpr long kMinAnimationBytes = 3;    // name and count lines
 constexpr long kMinInstructionBytes = 5;  // "0,0" time line and an instruction line
 
+// Bones and materials are large records; more of them than this is no model.
+constexpr unsigned int kMaxModelBones = 100000;
+constexpr unsigned int kMaxModelMaterials = 100000;
+
+bool TooMany(ModelFileReader& r, unsigned int count, unsigned int limit, const char* what) {
+    if (count <= limit) return false;
+    char why[128];
+    std::snprintf(why, sizeof why, "%u %s is more than a model can have (%u)", count, what, limit);
+    ReportBrokenModel(r.path, why);
+    return true;
+}
+
 bool Unreadable(ModelFileReader& r, const char* what) {
     char why[160];
     std::snprintf(why, sizeof why, "unreadable %s line \"%.40s\"", what, r.line);
@@ -63,6 +75,7 @@ void ReportDropped(const char* path, unsigned int count, const char* what) {
 bool ReadBones(ModelFileReader& r, kvnmdl* mdl) {
     unsigned int numBones = 0;
     if (!ReadSectionCount(r, &numBones, "bone", kMinBoneBytes)) return false;
+    if (TooMany(r, numBones, kMaxModelBones, "bones")) return false;
     mdl->bones = new kvnbone[numBones + 1]();
     mdl->timelines = new kvnbonetimeline[numBones + 1]();
     mdl->numBones = numBones;
@@ -211,6 +224,7 @@ void AddModelTriangle(kvnmdl* mdl, unsigned int m, const unsigned int idx[3], co
 bool ReadMaterials(ModelFileReader& r, kvnmdl* mdl) {
     unsigned int numMaterials = 0;
     if (!ReadSectionCount(r, &numMaterials, "material", kMinMaterialBytes)) return false;
+    if (TooMany(r, numMaterials, kMaxModelMaterials, "materials")) return false;
     mdl->materials = new kvnmtrl[numMaterials]();
     mdl->numMaterials = numMaterials;
     level_triangle* ltTail = &mdl->baseLT;
