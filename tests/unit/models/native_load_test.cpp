@@ -222,6 +222,8 @@ std::vector<BrokenCase> BrokenCases() {
         {"vertex count far larger than the file", ModelText("#Bones:\n0\n#Vertices:\n2000000000\n0,0,0,0\n"), false,
          "does not match"},
         {"negative count", ModelText("#Bones:\n-3\n"), false, "does not match"},
+        {"more bones than a model can have", ModelText("#Bones:\n200000\n" + std::string(1100000, '\n')), false,
+         "more than a model can have"},
         {"bone count larger than its lines", ModelText("#Bones:\n5\na\nb\n"), false, "Broken model file"},
         {"vertex bone outside the bones", Body("0\n", "1\n0,0,0,1\n", "0\n", "0\n"), false, "outside the bone list"},
         {"negative vertex bone", Body("0\n", "1\n0,0,0,-1\n", "0\n", "0\n"), false, "outside the bone list"},
