@@ -16,6 +16,7 @@
 #include "render/KVE_Screenshot.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_win_types.h"
+#include "player_window.h"
 
 namespace {
 std::string& Console() {
@@ -140,15 +141,9 @@ TEST_F(PngTest, UncreatableFileIsReportedOnTheConsole) {
 }
 
 TEST_F(PngTest, CaptureOfAFrameHasTheScreenSizeAndTheClearColour) {
-    ASSERT_TRUE(KVE_PlatformInit(true));
-    screenRect = {0, 0, 96, 64};
-    ASSERT_TRUE(CreateGLWindow("Screen", 96, 64, 16, false));
-    ReSizeGLScene(screenRect, 0);
+    ASSERT_TRUE(PlayerWindow::Open(96, 64));
     backCol = {1.0f, 0.5f, 0.0f};
     ASSERT_TRUE(SaveScreenshotToPNG(path_.c_str(), 0, 0, 0));
-    // The window stays until the process ends: unloading the GL driver
-    // would hide its one-time allocations from the leak checker's
-    // suppressions.
 
     png_image img;
     std::memset(&img, 0, sizeof img);
