@@ -7,6 +7,7 @@
 #include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "script/instr_words.h"
 #include "shell/KVE_Frame.h"
 #include "shell/KVE_win_types.h"
 
@@ -25,7 +26,7 @@ bool Empty(const char* parms) { return !parms || !parms[0]; }
 // A "true"-or-other flag; the empty text reads b1.
 int FlagOperand(const char* parms) {
     if (Empty(parms)) return gScriptVars.bools[0] ? 1 : 0;
-    return KVE_EqualString(parms, "true");
+    return KVE_IsWord(parms, "true");
 }
 
 // The material number in front of the operand text: "%d"; 0 when missing.
@@ -101,14 +102,14 @@ void kveinstr_smooth(char* parms, char* buffer) {
     if (!Empty(parms)) {
         m = MaterialNumber(parms);
         const char* comma = std::strchr(parms, ',');
-        on = comma && KVE_EqualString(comma + 1, "true");
+        on = comma && KVE_IsWord(comma + 1, "true");
     }
     if (kvnmtrl* mat = Material(m)) mat->shadeModel = on ? 1 : 0;
 }
 
 void kveinstr_wire(char* parms, char* buffer) {
     if (!selHuman) {
-        gWireMesh = (!Empty(parms) && KVE_EqualString(parms, "true")) ? 1 : 0;
+        gWireMesh = KVE_IsWord(parms, "true") ? 1 : 0;
         return;
     }
     int m = gScriptVars.ints[0];

@@ -6,6 +6,7 @@
 
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
+#include "script/instr_words.h"
 #include "shell/KVE_GamePath.h"
 #include "world/KVE_Level.h"
 #include "world/KVE_Objects.h"
@@ -127,7 +128,7 @@ void kveinstr_off(char* parms, char* buffer) {
 
 void kveinstr_boom(char* parms, char* buffer) {
     levelChanged = 1;
-    ReturnToNothing(parms && KVE_EqualString(parms, "all") ? 1 : 0);
+    ReturnToNothing(KVE_IsWord(parms, "all") ? 1 : 0);
 }
 
 void kveinstr_level(char* parms, char* buffer) {

@@ -8,6 +8,7 @@
 
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
+#include "script/instr_words.h"
 #include "shell/KVE_Frame.h"
 
 namespace {
@@ -60,7 +61,7 @@ void kveinstr_diffuse(char* parms, char* buffer) { LightOrMaterialColour(parms, 
 void kveinstr_specular(char* parms, char* buffer) { LightOrMaterialColour(parms, GL_SPECULAR); }
 
 void kveinstr_light(char* parms, char* buffer) {
-    if (parms && KVE_EqualString(parms, "none")) {
+    if (KVE_IsWord(parms, "none")) {
         selectionType = 0;
         return;
     }
@@ -73,7 +74,7 @@ void kveinstr_light(char* parms, char* buffer) {
 }
 
 void kveinstr_lighton(char* parms, char* buffer) {
-    const int on = Empty(parms) ? (gScriptVars.bools[0] != 0) : KVE_EqualString(parms, "true");
+    const int on = Empty(parms) ? (gScriptVars.bools[0] != 0) : KVE_IsWord(parms, "true");
     if (on)
         glEnable(GL_LIGHT0 + LightIndex());
     else

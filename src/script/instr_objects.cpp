@@ -5,6 +5,7 @@
 
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
+#include "script/instr_words.h"
 #include "shell/KVE_Frame.h"
 #include "world/KVE_Objects.h"
 
@@ -25,6 +26,12 @@ int RegisterOperand(const char* parms) {
 
 void SetDrawBoxes(human_being* h, int on) {
     if (h && h->mdl) h->mdl->drawBoxes = on;
+}
+
+// The last line of a script text keeps its line end: it is no part of a name.
+void DropLineEnd(char* text) {
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) text[--n] = '\0';
 }
 
 void StoreString(int index, const char* text) {
@@ -49,6 +56,7 @@ void kveinstr_get(char* parms, char* buffer) {
         target = GetHumanByName(gScriptVars.strings[0]);
     } else {
         KVE_ScanNameOrText(parms, name, sizeof name);
+        DropLineEnd(name);
         if (KVE_EqualString(name, "me"))
             target = gHumanScriptTarget;
         else if (KVE_EqualString(name, "coll"))
@@ -100,7 +108,7 @@ void kveinstr_numobjects(char* parms, char* buffer) {
 }
 
 void kveinstr_bone(char* parms, char* buffer) {
-    if (parms && KVE_EqualString(parms, "none")) {
+    if (parms && KVE_IsWord(parms, "none")) {
         selBone = nullptr;
         gSelBone = nullptr;
         return;
@@ -121,7 +129,7 @@ void kveinstr_bone(char* parms, char* buffer) {
 }
 
 void kveinstr_coll(char* parms, char* buffer) {
-    if (parms && KVE_EqualString(parms, "none")) gHitPerson = nullptr;
+    if (parms && KVE_IsWord(parms, "none")) gHitPerson = nullptr;
 }
 
 void kveinstr_mark(char* parms, char* buffer) {
@@ -217,6 +225,7 @@ void kveinstr_setName(char* parms, char* buffer) {
     KVE_CopyString(oldName, selHuman->name);
     // A name longer than an object's name field is cut to it.
     KVE_ScanNameOrText(parms, selHuman->name, sizeof selHuman->name);
+    DropLineEnd(selHuman->name);
     if (HumanNameAlreadyUsed(selHuman)) KVE_CopyString(selHuman->name, oldName);
 }
 
