@@ -79,6 +79,12 @@ inline human_being* AddObject(vector_type pos, vector_type radii, float cradius,
     return h;
 }
 
+// A generated level of about n triangles: a bumpy terrain of 1 x 1 cells
+// (two triangles each) over half of them, and small triangles of random
+// orientation scattered above it for the rest. Returns the side length of
+// the square it covers. The same seed gives the same level.
+float BuildRandomLevel(int n, unsigned seed);
+
 class CollisionTest : public ::testing::Test {
 protected:
     void SetUp() override {
