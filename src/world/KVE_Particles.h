@@ -78,10 +78,11 @@ constexpr int kMaxParticlesPerStep = 100000;
 // emits by rate and retires systems whose lifetime is over.
 void particle_idle();
 
-// Start-up: the list starts empty (nothing is freed).
-void EmptyParticleSystemList();
-// Level change and "particles clear": frees every system and its particles.
+// Frees every system and its particles and empties the list (start-up, the
+// level teardown and "particles clear").
 void DisposeAllParticleSystems();
+// The same under the name the start-up and the level teardown use.
+void EmptyParticleSystemList();
 // Frees one system's particles and then the record (the caller unlinks it).
 void DisposeParticleSystem(particle_system* sys);
 

@@ -62,11 +62,7 @@ int RandomPercent() {
     return (rem < 0 ? -rem : rem) - 100;
 }
 
-void EmptyParticleSystemList() {
-    baseParticleSystem.next = nullptr;
-    particleSystemPtr = &baseParticleSystem;
-    particlePtr = nullptr;
-}
+void EmptyParticleSystemList() { DisposeAllParticleSystems(); }
 
 void DisposeParticleSystem(particle_system* sys) {
     if (!sys) return;
@@ -87,7 +83,9 @@ void DisposeAllParticleSystems() {
         DisposeParticleSystem(sys);
         sys = next;
     }
-    EmptyParticleSystemList();
+    baseParticleSystem.next = nullptr;
+    particleSystemPtr = &baseParticleSystem;
+    particlePtr = nullptr;
 }
 
 particle_system* AppendParticleSystem() {
