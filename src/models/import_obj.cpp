@@ -58,7 +58,7 @@ void ReadLibrary(const std::string& folder, const std::string& path, std::vector
     *read = true;
     char line[kRead1LineSize];
     std::string key, rest;
-    while (Read1Line(f, line) >= 0) {
+    while (ReadTextLine(f, line)) {
         KeyAndRest(line, &key, &rest);
         if (key == "newmtl") {
             mats->push_back(ObjMaterial{rest, 0});
@@ -92,7 +92,7 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
     char line[kRead1LineSize];
     std::string key, rest;
     // First pass: vertices, texture coordinates, the material library.
-    while (Read1Line(f, line) >= 0) {
+    while (ReadTextLine(f, line)) {
         KeyAndRest(line, &key, &rest);
         if (key == "v") {
             std::vector<std::string> v = SplitFields(rest.c_str());
@@ -122,7 +122,7 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
     std::rewind(f);
     unsigned int texture = 0;
     int badCorners = 0;
-    while (Read1Line(f, line) >= 0) {
+    while (ReadTextLine(f, line)) {
         KeyAndRest(line, &key, &rest);
         if (key.empty() || key[0] == '#') continue;
         if (key == "usemtl") {

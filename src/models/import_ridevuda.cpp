@@ -15,7 +15,7 @@ constexpr int kRidevudaMaterials = 32;
 // "<word>\t<count>": the count, or -1 when the line is not that.
 long ReadCountLine(FILE* f, const char* word) {
     char line[kRead1LineSize];
-    if (Read1Line(f, line) < 0) return -1;
+    if (!ReadTextLine(f, line)) return -1;
     std::vector<std::string> fields = SplitFields(line);
     int n = 0;
     if (fields.size() < 2 || fields[0] != word || !ParseIntField(fields[1], &n)) return -1;
@@ -31,7 +31,7 @@ void ImportRidevudaModel(char* fileName, float scaleFactor) {
         return;
     }
     char line[kRead1LineSize];
-    if (Read1Line(f, line) < 0 || !KVE_EqualString(line, "Ridevuda")) {
+    if (!ReadTextLine(f, line) || !KVE_EqualString(line, "Ridevuda")) {
         std::fclose(f);
         OutputToDialog("This is no valid Ridevuda model.");
         return;
@@ -48,7 +48,7 @@ void ImportRidevudaModel(char* fileName, float scaleFactor) {
         return;
     }
     for (long i = 0; i < numVerts; ++i) {
-        if (Read1Line(f, line) < 0) {
+        if (!ReadTextLine(f, line)) {
             truncated = true;
             break;
         }
@@ -68,7 +68,7 @@ void ImportRidevudaModel(char* fileName, float scaleFactor) {
     if (numTrigs < 0 && !truncated) truncated = true;
     for (long i = 0; i < numTrigs; ++i) {
         char uvLine[kRead1LineSize];
-        if (Read1Line(f, line) < 0 || Read1Line(f, uvLine) < 0) {
+        if (!ReadTextLine(f, line) || !ReadTextLine(f, uvLine)) {
             truncated = true;
             break;
         }

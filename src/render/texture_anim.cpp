@@ -8,6 +8,7 @@
 #include <string>
 
 #include "render/KVE_Textures.h"
+#include "world/mesh_text.h"
 #include "render/texture_internal.h"
 
 animatedTexture gTextureAnimations[kNumTextureAnimations] = {};
@@ -30,7 +31,7 @@ bool ReadInfo(const std::string& infoPath, long* frames, long* rate, char* base,
     char line[kRead1LineSize];
     int field = 0;
     bool ok = true;
-    while (ok && field < 3 && Read1Line(f, line) >= 0) {
+    while (ok && field < 3 && ReadTextLine(f, line)) {
         if (line[0] == '\0') continue;
         if (field == 0) ok = std::sscanf(line, "%ld", frames) == 1;
         else if (field == 1) ok = std::sscanf(line, "%ld", rate) == 1;

@@ -150,6 +150,8 @@ void SubDevideAABB(AABB* theBox) {
 
 void FreeBoxTree() {
     InvalidateTreeIndex();
+    // No triangle may keep pointing at a freed box.
+    for (level_triangle* t = baseLT.next; t; t = t->next) t->boundingBox.parent = nullptr;
     for (AABB* b = boxTree.next; b;) {
         AABB* next = b->next;
         std::free(b);

@@ -173,7 +173,7 @@ public:
     const Problems& problems() const { return problems_; }
 
 private:
-    bool Next() { return Read1Line(f_, line_) >= 0; }
+    bool Next() { return ReadTextLine(f_, line_); }
 
     mesh_vert* Vertex(int number) {
         if (number < 0 || size_t(number) >= table_.size()) return nullptr;

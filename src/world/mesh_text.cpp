@@ -6,6 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "KVE.h"
+
+bool ReadTextLine(FILE* f, char* buffer) {
+    if (Read1Line(f, buffer) >= 0) return true;
+    return buffer[0] != '\0';
+}
+
 std::vector<std::string> SplitFields(const char* line, bool commas) {
     std::vector<std::string> out;
     std::string cur;

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+
+// Reads one line with Read1Line; a last line that ends without a line end
+// still counts. False at the end of the file.
+bool ReadTextLine(FILE* f, char* buffer);
+
 // Splits a line at tabs and spaces (and, when commas is set, at commas).
 std::vector<std::string> SplitFields(const char* line, bool commas = false);
 bool ParseIntField(const std::string& field, int* out);

@@ -181,3 +181,13 @@ TEST_F(ImportTest, TheMeshInstructionImportsByNameRelativeToTheGame) {
     EXPECT_TRUE(DialogHas("An error occured while attempting to open the file."));
     EXPECT_EQ(1u, CountLevelTriangles());
 }
+
+TEST_F(ImportTest, ALastLineWithoutLineEndIsRead) {
+    KVE_CopyString(routePath, scratch.c_str());
+    std::string obj = WriteFile("last.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3");
+    Import(obj);
+    EXPECT_EQ(1u, CountLevelTriangles());
+    std::string coa = WriteFile("last.coa", "Ridevuda\rVERTICES\t3\r0\t0\t0\r1\t0\t0\r0\t1\t0\rTRIANGLES\t1\r0\t1\t2\t0\r0\t0\t0\t0\t0\t0");
+    Import(coa);
+    EXPECT_EQ(2u, CountLevelTriangles());
+}
