@@ -9,6 +9,7 @@
 #include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "script/instr_words.h"
 
 namespace {
 constexpr int kWordSize = 64;  // loop and flag words; longer ones are cut
@@ -27,7 +28,7 @@ long ShiftToMs(double seconds) {
 // A flag word, or b1 when the parameter text is empty.
 int FlagOrB1(const char* parms) {
     if (!parms || !parms[0]) return gScriptVars.bools[0] ? 1 : 0;
-    return KVE_EqualString(parms, "true");
+    return KVE_IsWord(parms, "true") ? 1 : 0;
 }
 }  // namespace
 

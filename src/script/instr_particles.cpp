@@ -7,6 +7,7 @@
 
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "script/instr_words.h"
 #include "world/KVE_Collision.h"
 #include "world/KVE_Particles.h"
 
@@ -91,7 +92,7 @@ void CreateParticleSystem(const ParticleFields& f) {
         OutputToConsole("//Not enough memory for a particle system\n");
         return;
     }
-    sys->lux = KVE_EqualString(f.text[12], "true");
+    sys->lux = KVE_IsWord(f.text[12], "true") ? 1 : 0;
     sys->spawnTime = static_cast<long>(gCurrentTime);
     if (emissionRate == 0.0f) {
         sys->lifeSpan = SecondsToMs(lifeSpan + 0.5);
@@ -149,7 +150,7 @@ void CreateParticleSystem(const ParticleFields& f) {
 void kveinstr_particles(char* parms, char* buffer) {
     (void)buffer;
     if (!parms) return;
-    if (KVE_EqualString(parms, "clear")) {
+    if (KVE_IsWord(parms, "clear")) {
         DisposeAllParticleSystems();
         return;
     }
@@ -177,7 +178,7 @@ void kveinstr_partinfo(char* parms, char* buffer) {
     const float x = static_cast<float>(FieldNumber(f.text[2]));
     const float y = static_cast<float>(FieldNumber(f.text[3]));
     const float z = static_cast<float>(FieldNumber(f.text[4]));
-    gParticlesAnimated = KVE_EqualString(animated, "true");
-    gParticlesOnPlane = KVE_EqualString(onPlane, "true");
+    gParticlesAnimated = KVE_IsWord(animated, "true") ? 1 : 0;
+    gParticlesOnPlane = KVE_IsWord(onPlane, "true") ? 1 : 0;
     gParticlesRotation = {x, y, z};
 }

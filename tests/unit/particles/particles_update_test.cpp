@@ -149,8 +149,21 @@ TEST_F(Particles, ClearFreesEverySystem) {
     ASSERT_EQ(SystemCount(), 2);
     Run("clear");
     EXPECT_EQ(SystemCount(), 0);
+    // A script's last line keeps its line end.
+    Run("4,1,0,0,0,1,0,0,0,0,0,\"\",true\r");
+    EXPECT_EQ(First()->lux, 1);
+    Run("clear\r");
+    EXPECT_EQ(SystemCount(), 0);
+    Run("clearly");
+    EXPECT_EQ(SystemCount(), 1);  // not the word: a system with no particles
+}
+
+TEST_F(Particles, LeavingTheLevelFreesEverySystem) {
     Run("4,1,0,0,0,1,0,0,0,0,0,\"\",false");
-    EXPECT_EQ(SystemCount(), 1);
+    Run("-1,1,0,0.2,0,1,0,0,0,0,0,\"\",false");
+    EmptyParticleSystemList();
+    EXPECT_EQ(SystemCount(), 0);
+    EXPECT_EQ(particleSystemPtr, &baseParticleSystem);
 }
 
 TEST_F(Particles, HugeBurstIsCutWithAMessage) {

@@ -126,7 +126,7 @@ TEST_F(AnimInstructions, StraightStopsAnimationsAndMayZeroTheBones) {
 
     Call(kveinstr_poseanim, "\"walk\",0.5,false");
     mdl_->bones[2].xmod = 3.0f;
-    Call(kveinstr_straight, "true");
+    Call(kveinstr_straight, "true\r");  // a script's last line keeps its line end
     for (unsigned int b = 0; b <= mdl_->numBones; ++b) {
         const kvnbone& bone = mdl_->bones[b];
         EXPECT_EQ(bone.xang + bone.yang + bone.zang + bone.xmod + bone.ymod + bone.zmod, 0.0f);
