@@ -160,5 +160,4 @@ TEST_F(RoverudeTest, BrokenFilesAddOnlyWhatCanBeUsed) {
     EXPECT_STREQ("LONG", baseMeshVert.next->bone1);
     EXPECT_STREQ("BONE", baseMeshVert.next->signature);
     EXPECT_EQ(1, baseMeshVert.next->isBone);
-    baseMeshVert.next->isBone = 0;  // the code names no bone of the table
 }
