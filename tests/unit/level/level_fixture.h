@@ -65,7 +65,7 @@ protected:
         Dialog().clear();
     }
     void TearDown() override {
-        DisposeAllHumans();
+        ReturnToNothing(0);
         KVE_ResetAllState();
         ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
         std::string cmd = "chmod -R u+w '" + gameDir_ + "' && rm -rf '" + gameDir_ + "'";

@@ -31,6 +31,9 @@ protected:
         mesh_vert* v0 = NewEmptyMeshVert({0, 0, 0});
         mesh_vert* v1 = NewEmptyMeshVert({1, 0, 0});
         mesh_vert* v2 = NewEmptyMeshVert({0, 0, 1});
+        v0->next = v1;
+        v1->next = v2;
+        AppendMeshVerts(v0);
         AppendLevelTriangles(NewLevelTriangle(v0, v1, v2));
         MeshEditorAddMaterial("stone");
         ASSERT_GT(gNumMaterials, 1);
