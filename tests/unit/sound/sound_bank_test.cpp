@@ -172,3 +172,18 @@ TEST_F(SoundTest, SoundInstructionsDoNothingWhileSoundIsOff) {
     EXPECT_EQ(gAllSamples[1], nullptr);
     EXPECT_EQ(gScriptChannel, -1);
 }
+
+TEST_F(SoundTest, BeepIsAShortToneOnAFreeChannel) {
+    const std::string out = (dir_ / "beep.wav").string();
+    ASSERT_TRUE(KVE_SoundInit(KVE_SoundOutput::Capture, out.c_str()));
+    char parms[] = "";
+    kveinstr_beep(parms, nullptr);
+    EXPECT_TRUE(ChannelIsPlaying(0));
+    gCurrentTime = 400;
+    KVE_SoundShutdown();
+    int channels = 0, rate = 0;
+    std::vector<short> s = ReadWavSamples(out, &channels, &rate);
+    ASSERT_EQ(channels, 2);
+    EXPECT_GT(Peak(s, 0, 4410 * 2), 1000);           // heard at once
+    EXPECT_LE(Peak(s, 8820 * 2, s.size()), 4);       // and over after 0.2 s
+}
