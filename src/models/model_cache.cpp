@@ -18,6 +18,18 @@ void ResetModelCache() {
 }
 KVE_ResetRegistration gResetModelCache(ResetModelCache);
 
+// After a line ended by a CR, takes the LF of a CR LF pair too, so that a
+// list written with CR LF line ends does not read as ending at its first
+// (seemingly empty) line.
+void SkipLineFeedAfterReturn(FILE* f) {
+    const long pos = std::ftell(f);
+    if (pos <= 0 || std::fseek(f, pos - 1, SEEK_SET) != 0) return;
+    const int terminator = std::fgetc(f);
+    if (terminator != '\r') return;
+    const int next = std::fgetc(f);
+    if (next != '\n' && next != EOF) std::ungetc(next, f);
+}
+
 bool FileExists(const char* path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -44,6 +56,7 @@ void ImportAllRoverudeModels() {
         // A last line without a line end still names a model.
         const int atEnd = Read1Line(list, name) == -1;
         if (name[0] == '\0') break;
+        if (!atEnd) SkipLineFeedAfterReturn(list);
         std::snprintf(path, sizeof path, "%sModels/%s", routePath, name);
         if (!FileExists(path)) {
             char msg[kRead1LineSize + 64];

@@ -55,6 +55,12 @@ TEST_F(PrecacheTest, ListStopsAtTheFirstEmptyLineAndReportsMissingModels) {
     EXPECT_EQ(Console(), "//Failed to load model: ghost.mdl\n//Failed to load model: other.mdl\n");
 }
 
+TEST_F(PrecacheTest, ListWithCarriageReturnLineFeedReadsEveryName) {
+    std::ofstream("cache", std::ios::binary) << "one\r\ntwo\r\n\r\nnever\r\n";
+    ImportAllRoverudeModels();
+    EXPECT_EQ(Console(), "//Failed to load model: one\n//Failed to load model: two\n");
+}
+
 TEST_F(PrecacheTest, LastLineWithoutLineEndIsRead) {
     std::ofstream("cache") << "first\nlast";
     ImportAllRoverudeModels();
