@@ -7,11 +7,11 @@
 #include "script/KVE_Scripts.h"
 #include "script/instr_words.h"
 #include "shell/KVE_Frame.h"
+#include "world/KVE_Collision.h"
 #include "world/KVE_Objects.h"
 
-// The player's team and collision flag (the player is not an object).
+// The player's team (the player is not an object).
 extern int gTeam;
-extern int gPlayerCollisions;
 
 namespace {
 

@@ -1,14 +1,10 @@
-// Placeholders for the player's team and collision flag until the player's
-// movement code defines them. Weak: the owner's definitions replace them.
+// Placeholder for the player's team until the player's code defines it.
+// Weak: the owner's definition replaces it.
 #include "KVE.h"
 
 __attribute__((weak)) int gTeam = 0;
-__attribute__((weak)) int gPlayerCollisions = 1;
 
 namespace {
-void ResetPlayerGlobals() {
-    gTeam = 0;
-    gPlayerCollisions = 1;
-}
-KVE_ResetRegistration gResetPlayerGlobals(ResetPlayerGlobals);
+void ResetPlayerTeam() { gTeam = 0; }
+KVE_ResetRegistration gResetPlayerTeam(ResetPlayerTeam);
 }  // namespace

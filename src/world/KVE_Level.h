@@ -8,9 +8,6 @@
 
 #include "KVE.h"
 
-// The player's fall state (the player is not an object).
-extern float fall;
-
 // Enters the level in directoryPath (a path ending with the separator). An
 // empty path changes nothing.
 void LoadLevel(const char* directoryPath);

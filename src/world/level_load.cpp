@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "script/KVE_Scripts.h"
+#include "world/KVE_Collision.h"
 #include "world/KVE_Level.h"
 
 void LoadLevel(const char* directoryPath) {

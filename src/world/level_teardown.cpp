@@ -1,6 +1,7 @@
 // Tearing the world down when a level is left: every list of the level is
 // emptied by its owner, in a fixed order; textures and cached models go only
 // on a full teardown.
+#include "models/KVE_Legacy.h"
 #include "models/KVE_Models.h"
 #include "render/KVE_Fonts.h"
 #include "render/KVE_Textures.h"
@@ -9,11 +10,11 @@
 #include "world/KVE_Level.h"
 #include "world/KVE_Mesh.h"
 #include "world/KVE_Objects.h"
+#include "world/KVE_Particles.h"
 
-// Provided by the subsystems that own these lists.
-void EmptyLegacyCollisionLists();  // quads, platforms, planes, walls
-void EmptyParticleSystemList();    // particle systems with their particles
-void FlushModelCache();            // models of the older model path
+// Quads, platforms, planes and walls of the older collision code (start-up
+// empties them the same way).
+void EmptyLegacyCollisionLists();
 
 void ReturnToNothing(int all) {
     // 1. Objects with their models, scripts and variables.

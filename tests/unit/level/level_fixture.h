@@ -17,6 +17,7 @@
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_win_types.h"
+#include "world/KVE_Collision.h"
 #include "world/KVE_Level.h"
 #include "world/KVE_Objects.h"
 

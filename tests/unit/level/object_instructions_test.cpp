@@ -4,7 +4,6 @@
 #include "shell/KVE_Frame.h"
 
 extern int gTeam;
-extern int gPlayerCollisions;
 
 namespace leveltest {
 namespace {
