@@ -30,7 +30,8 @@ void LightOrMaterialColour(const char* parms, GLenum which) {
     for (int k = 0; k < 4; ++k) c[k] = (float)gScriptVars.floats[k];
     if (selectionType == 1) {
         if (!Empty(parms)) {
-            c[3] = 1.0f;
+            // Components that are not given keep the light's current ones.
+            glGetLightfv(GL_LIGHT0 + LightIndex(), which, c);
             if (std::sscanf(parms, "%f,%f,%f,%f", &c[0], &c[1], &c[2], &c[3]) < 1) return;
         }
         glLightfv(GL_LIGHT0 + LightIndex(), which, c);
@@ -100,8 +101,8 @@ void kveinstr_spotlight(char* parms, char* buffer) {
         v[0] = LightSpotDirections[light][0];
         v[1] = LightSpotDirections[light][1];
         v[2] = LightSpotDirections[light][2];
-        v[3] = 180.0f;
-        v[4] = 0.0f;
+        glGetLightfv(GL_LIGHT0 + light, GL_SPOT_CUTOFF, &v[3]);
+        glGetLightfv(GL_LIGHT0 + light, GL_SPOT_EXPONENT, &v[4]);
         std::sscanf(parms, "%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4]);
     }
     for (int k = 0; k < 3; ++k) LightSpotDirections[light][k] = v[k];

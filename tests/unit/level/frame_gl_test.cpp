@@ -139,6 +139,13 @@ TEST_F(FrameTest, LightInstructionsSetTheRenderersLight) {
     glGetLightfv(GL_LIGHT1, GL_SPOT_EXPONENT, c);
     EXPECT_FLOAT_EQ(c[0], 2.0f);
     EXPECT_EQ(LightSpotDirections[1][1], -1.0f);
+    Exec("diffuse 0.2");  // the other components stay
+    glGetLightfv(GL_LIGHT1, GL_DIFFUSE, c);
+    EXPECT_FLOAT_EQ(c[0], 0.2f);
+    EXPECT_FLOAT_EQ(c[2], 0.25f);
+    Exec("spotlight 1,0,0");  // cutoff and exponent stay
+    glGetLightfv(GL_LIGHT1, GL_SPOT_CUTOFF, c);
+    EXPECT_FLOAT_EQ(c[0], 45.0f);
     Exec("lighton false");
     EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
 }
