@@ -144,6 +144,12 @@ int ReplaceLevelFile(const char* dir, const char* name, const std::string& text)
         ReportNotSaved(path, std::strerror(err));
         return 0;
     }
+    // The rename itself reaches the disk with the folder's entry list.
+    const int dirFd = ::open(dir[0] ? dir : ".", O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
     return 1;
 }
 
