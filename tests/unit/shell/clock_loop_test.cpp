@@ -116,32 +116,72 @@ TEST_F(ClockTest, StopClockAfterPlayModeAndLevelChange) {
     EXPECT_EQ(levelChanged, 0);
 }
 
-TEST_F(ClockTest, UpdateRunsGameScriptsThenEveryFrameObjectScripts) {
-    BuiltScriptCommandArrays();
-    InitObjectList();
-    KVE_scripter* game = NewKVEScript(ScriptLines({"loop", "seti 4,i2", "addi 1,1", "endloop"}).c_str());
-    baseScript.next = game;
+namespace {
+// Updates with game scripts and one object, "crate", with scripts.
+class SchedulingTest : public ClockTest {
+protected:
+    void SetUp() override {
+        ClockTest::SetUp();
+        BuiltScriptCommandArrays();
+        InitObjectList();
+        crate_ = new human_being();
+        KVE_CopyString(crate_->name, "crate");
+        baseHuman->next = crate_;
+        AddTask(GameLoop, 2);
+    }
+    void TearDown() override {
+        baseHuman->next = nullptr;
+        RemoveHumanScripts(crate_);
+        delete crate_;
+        ClockTest::TearDown();
+    }
+    static void AddGameScript(std::initializer_list<const char*> lines) {
+        KVE_scripter** link = &baseScript.next;
+        while (*link) link = &(*link)->next;
+        *link = NewKVEScript(ScriptLines(lines).c_str());
+    }
+    void AddCrateScript(std::initializer_list<const char*> lines, long mask) {
+        KVE_scripter* s = NewKVEScript(ScriptLines(lines).c_str());
+        s->caller = crate_;
+        s->eventMask = mask;
+        KVE_scripter** link = &crate_->scripts;
+        while (*link) link = &(*link)->next;
+        *link = s;
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) HandleTimedTasks();
+    }
+    static int I(int n) { return gScriptVars.ints[n - 1]; }
+    human_being* crate_ = nullptr;
+};
+}  // namespace
 
-    human_being* crate = new human_being();
-    KVE_CopyString(crate->name, "crate");
-    KVE_scripter* every = NewKVEScript(ScriptLines({"loop", "addi 2,1", "endloop"}).c_str());
-    every->caller = crate;
-    every->eventMask = 1;
-    KVE_scripter* onEvent = NewKVEScript(ScriptLines({"loop", "addi 3,1", "endloop"}).c_str());
-    onEvent->caller = crate;
-    onEvent->eventMask = 2;
-    every->next = onEvent;
-    crate->scripts = every;
-    baseHuman->next = crate;
+TEST_F(SchedulingTest, GameScriptsRunBeforeTheEveryFrameObjectScripts) {
+    AddGameScript({"loop", "seti 4,i2", "addi 1,1", "endloop"});
+    AddCrateScript({"loop", "addi 2,1", "endloop"}, 1);
+    AddCrateScript({"loop", "addi 3,1", "endloop"}, 2);
+    Frames(3);
+    EXPECT_EQ(I(1), 3);  // game script: once a frame
+    EXPECT_EQ(I(2), 3);  // mask 1: once a frame
+    EXPECT_EQ(I(3), 0);  // mask 2: never by itself
+    EXPECT_EQ(I(4), 2);  // the game script ran before the object's
+}
 
-    AddTask(GameLoop, 2);
-    for (int i = 0; i < 3; ++i) HandleTimedTasks();
-    EXPECT_EQ(gScriptVars.ints[0], 3);  // game script: once a frame
-    EXPECT_EQ(gScriptVars.ints[1], 3);  // mask 1: once a frame
-    EXPECT_EQ(gScriptVars.ints[2], 0);  // mask 2: never by itself
-    EXPECT_EQ(gScriptVars.ints[3], 2);  // the game script ran before the object's
+TEST_F(SchedulingTest, EventRunsTheSelectedObjectsMatchingScripts) {
+    AddGameScript({"loop", "get \"crate\"", "event 2", "player", "endloop"});
+    AddCrateScript({"loop", "addi 2,1", "endloop"}, 3);  // every frame and on event 2
+    AddCrateScript({"loop", "addi 3,1", "endloop"}, 2);
+    AddCrateScript({"loop", "addi 5,1", "endloop"}, 4);
+    Frames(3);
+    EXPECT_EQ(I(2), 6);
+    EXPECT_EQ(I(3), 3);
+    EXPECT_EQ(I(5), 0);
+    EXPECT_EQ(gHumanScriptTarget, crate_);  // the last script that ran was the crate's
+}
 
-    baseHuman->next = nullptr;
-    RemoveHumanScripts(crate);
-    delete crate;
+TEST_F(SchedulingTest, EventWithNoObjectSelectedRunsNothing) {
+    AddGameScript({"loop", "player", "event 3", "endloop"});
+    AddCrateScript({"loop", "addi 3,1", "endloop"}, 2);
+    Frames(3);
+    EXPECT_EQ(I(3), 0);
 }
