@@ -133,3 +133,23 @@ TEST_F(BadInputTest, LongNamesAreCut) {
                                 Le32(6 + unsigned(name3ds.size())) + name3ds);
     EXPECT_EQ(0u, CountLevelTriangles());
 }
+
+TEST_F(BadInputTest, ChangedBytesInTheBinaryFixtures) {
+    std::mt19937 rng(9);
+    for (const char* fixture : {"tri.3ds", "quad.lwo", "old.lwo"}) {
+        const std::string whole = Fixed(Fixture(fixture));
+        ASSERT_FALSE(whole.empty()) << fixture;
+        std::string ext = std::string(fixture).substr(std::string(fixture).find('.'));
+        for (int round = 0; round < 150; ++round) {
+            std::string bytes = whole;
+            const int changes = 1 + int(rng() % 4);
+            for (int k = 0; k < changes; ++k) {
+                // Keep the magic so that the reader itself gets the file.
+                size_t at = 12 + rng() % (bytes.size() - 12);
+                bytes[at] = char(rng() & 255);
+            }
+            ResetEngine();
+            ImportBytes("changed" + ext, bytes);
+        }
+    }
+}
