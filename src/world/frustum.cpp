@@ -25,7 +25,9 @@ void RecalculatePlanesFromMatrices(const float mv[16], const float proj[16]) {
 }
 
 void RecalculatePlanes() {
-    float mv[16], proj[16];
+    // Identity when no context answers the queries.
+    float mv[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float proj[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     glGetFloatv(GL_MODELVIEW_MATRIX, mv);
     glGetFloatv(GL_PROJECTION_MATRIX, proj);
     RecalculatePlanesFromMatrices(mv, proj);
