@@ -354,21 +354,19 @@ private:
 
 void Report(const char* fileName, const Problems& p) {
     char msg[1400];
-    if (p.unreadable)
-        std::snprintf(msg, sizeof(msg), "// \"%.1024s\": %d lines could not be read and were skipped.\n",
-                      fileName, p.unreadable), OutputToConsole(msg);
-    if (p.badVertices)
-        std::snprintf(msg, sizeof(msg),
-                      "// \"%.1024s\": %d vertices with numbers outside 0 to count - 1 or repeated were skipped.\n",
-                      fileName, p.badVertices), OutputToConsole(msg);
-    if (p.badRefs)
-        std::snprintf(msg, sizeof(msg),
-                      "// \"%.1024s\": %d edges, triangles or UVs naming unknown vertices were skipped.\n",
-                      fileName, p.badRefs), OutputToConsole(msg);
-    if (p.extraMaterials)
-        std::snprintf(msg, sizeof(msg),
-                      "// \"%.1024s\": only 8 material sections are read; the rest was skipped.\n",
-                      fileName), OutputToConsole(msg);
+    auto say = [&](int count, const char* what) {
+        if (count == 0) return;
+        std::snprintf(msg, sizeof(msg), "// \"%.1024s\": %d %s\n", fileName, count, what);
+        OutputToConsole(msg);
+    };
+    say(p.unreadable, "lines could not be read and were skipped.");
+    say(p.badVertices, "vertices with numbers outside 0 to count - 1 or repeated were skipped.");
+    say(p.badRefs, "edges, triangles or UVs naming unknown vertices were skipped.");
+    if (p.extraMaterials) {
+        std::snprintf(msg, sizeof(msg), "// \"%.1024s\": only 8 material sections are read; the rest was skipped.\n",
+                      fileName);
+        OutputToConsole(msg);
+    }
 }
 }  // namespace
 
