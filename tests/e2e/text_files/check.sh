@@ -9,10 +9,13 @@ here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-cp -r "$here/game" "$work/game"
-echo "secret" > "$work/secret.txt"
+# The game folder and, beside it, a file that the game must not read.
+root="$work/root"
+mkdir -p "$root"
+cp -r "$here/game" "$root/game"
+echo "secret" > "$root/secret.txt"
 
-out="$("$player" --headless --fixed-step 20 --frames 3 --seed 1 "$work/game" 2>"$work/stderr")" || {
+out="$("$player" --headless --fixed-step 20 --frames 3 --seed 1 "$root/game" 2>"$work/stderr")" || {
     echo "player failed"; cat "$work/stderr"; exit 1; }
 
 fail=0
@@ -32,14 +35,14 @@ expect '//readtext: refused the path "../secret.txt"'
 if grep -q "secret" <<<"$(grep -v 'refused the path' <<<"$out")"; then
     echo "the secret outside the game folder was read"; fail=1
 fi
-if [ -e "$work/escape.txt" ]; then
+if [ -e "$root/escape.txt" ]; then
     echo "a file was written outside the game folder"; fail=1
 fi
-if [ "$(printf 'Ada,36,London\r\nBob,42,Paris\r\n')" != "$(cat "$work/game/scores.txt")" ]; then
-    echo "scores.txt holds the wrong text"; od -c "$work/game/scores.txt" | head; fail=1
+if [ "$(printf 'Ada,36,London\r\nBob,42,Paris\r\n')" != "$(cat "$root/game/scores.txt")" ]; then
+    echo "scores.txt holds the wrong text"; od -c "$root/game/scores.txt" | head; fail=1
 fi
-if [ "$(ls "$work")" != "$(printf 'game\nsecret.txt')" ]; then
-    echo "unexpected files beside the game folder:"; ls -la "$work"; fail=1
+if [ "$(ls "$root")" != "$(printf 'game\nsecret.txt')" ]; then
+    echo "unexpected files beside the game folder:"; ls -la "$root"; fail=1
 fi
 if [ $fail -ne 0 ]; then
     echo "--- output ---"; printf '%s\n' "$out"; echo "--- stderr ---"; cat "$work/stderr"

@@ -150,6 +150,7 @@ protected:
     void SetUp() override {
         FontBuildTest::SetUp();
         ASSERT_TRUE(window_.ok()) << window_.error();
+        window_.MakeCurrent();
         font_ = BuildGLFont("Arial", 12);
         ASSERT_NE(font_, nullptr) << gConsoleText;
         ASSERT_NE(font_->theTexture, 0u);
@@ -171,7 +172,7 @@ protected:
         return -1;
     }
 
-    TextGLWindow window_;
+    TextGLWindow& window_ = TextGLWindow::Shared();
     font_type* font_ = nullptr;
 };
 

@@ -5,6 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 
+TextGLWindow& TextGLWindow::Shared() {
+    static TextGLWindow* shared = new TextGLWindow;  // kept until the process ends
+    return *shared;
+}
+
+void TextGLWindow::MakeCurrent() {
+    if (context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
 TextGLWindow::TextGLWindow() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::snprintf(error_, sizeof error_, "SDL video: %s", SDL_GetError());

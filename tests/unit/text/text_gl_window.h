@@ -11,12 +11,18 @@ public:
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 240;
 
+    // One window for the whole test program: GL drivers keep memory for the
+    // life of the process, and opening one window per test would only repeat
+    // that.
+    static TextGLWindow& Shared();
+
     TextGLWindow();
     ~TextGLWindow();
     TextGLWindow(const TextGLWindow&) = delete;
     TextGLWindow& operator=(const TextGLWindow&) = delete;
 
     bool ok() const { return context_ != nullptr; }
+    void MakeCurrent();
     const char* error() const { return error_; }
 
     // Black screen, 2D projection, identity model-view, masking blend, unlit.
