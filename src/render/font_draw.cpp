@@ -3,17 +3,29 @@
 // character at the right border.
 #include <GL/gl.h>
 
+#include <climits>
+
 #include "render/KVE_Fonts.h"
+
+namespace {
+// The insertion point is an int; text placed near the ends of its range
+// would otherwise overflow while it is laid out.
+int ClampToInt(long long value) {
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+}  // namespace
 
 void KVEDrawString(const char* theString, font_type* theFont, int rightborder, int /*unused*/) {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     if (!theString || !theFont) return;
 
-    const int s = theFont->fontSize;
-    const int lineStart = gInsertionPoint_h;
-    int h = gInsertionPoint_h;
-    int v = gInsertionPoint_v;
+    const long long s = theFont->fontSize;
+    const long long lineStart = gInsertionPoint_h;
+    long long h = gInsertionPoint_h;
+    long long v = gInsertionPoint_v;
     GLuint bound = 0;
     bool haveBound = false;
 
@@ -30,25 +42,27 @@ void KVEDrawString(const char* theString, font_type* theFont, int rightborder, i
             bound = tex;
             haveBound = true;
         }
-        const int w = theFont->int_lengths[c];
+        const long long w = theFont->int_lengths[c];
         if (h + w > rightborder) {
             v += s + s / 2;
             h = lineStart;
         }
         const float* u = theFont->u[c];
         const float* tv = theFont->v[c];
+        const double left = static_cast<double>(h), right = static_cast<double>(h + w);
+        const double top = static_cast<double>(v - 2 * s + 1), bottom = static_cast<double>(v + s - 1);
         glBegin(GL_QUADS);
         glTexCoord2f(u[0], tv[0]);
-        glVertex2i(h, v - 2 * s + 1);
+        glVertex2d(left, top);
         glTexCoord2f(u[1], tv[0]);
-        glVertex2i(h + w, v - 2 * s + 1);
+        glVertex2d(right, top);
         glTexCoord2f(u[1], tv[1]);
-        glVertex2i(h + w, v + s - 1);
+        glVertex2d(right, bottom);
         glTexCoord2f(u[0], tv[1]);
-        glVertex2i(h, v + s - 1);
+        glVertex2d(left, bottom);
         glEnd();
         h += w;
     }
-    gInsertionPoint_h = h;
-    gInsertionPoint_v = v;
+    gInsertionPoint_h = ClampToInt(h);
+    gInsertionPoint_v = ClampToInt(v);
 }

@@ -214,6 +214,22 @@ TEST_F(TextDrawTest, BoxShowsGlyphsInItsColourInsideTheBoxOnly) {
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 }
 
+// Boxes placed at the ends of the pixel range (a script can ask for any
+// corner) are laid out without overflow and show nothing on screen.
+TEST_F(TextDrawTest, BoxesFarOffScreenDrawNothing) {
+    gCurFont = font_;
+    const int big = 2147483647, small = -2147483647 - 1;
+    ASSERT_NE(SetTextBox(1, "AB\nCD\rEF", big - 5, big - 5, big, big), nullptr);
+    ASSERT_NE(SetTextBox(2, "AB\nCD", small, small, small + 5, small), nullptr);
+    ASSERT_NE(SetTextBox(3, "AB\nCD", small, big - 1, big, big), nullptr);
+    DrawAllTextBoxes();
+    const auto px = window_.ReadPixels();
+    for (int y = 0; y < TextGLWindow::kHeight; ++y)
+        for (int x = 0; x < TextGLWindow::kWidth; ++x)
+            ASSERT_FALSE(Lit(TextGLWindow::Pixel(px, x, y))) << x << "," << y;
+    EXPECT_EQ(gInsertionPoint_v, big);  // held at the end of the range
+}
+
 TEST_F(TextDrawTest, NoBoxIsMadeOrDrawnWithoutAFont) {
     gCurFont = nullptr;
     EXPECT_EQ(SetTextBox(1, "Hello", 10, 40, 300, 80), nullptr);
