@@ -1,6 +1,8 @@
 // The script file instructions: readtext (a whole file into a string
 // register) and the one file that open, read, write and close work on. Every
 // path is relative to the game folder and must stay inside it.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +62,17 @@ bool IsStandardFileMode(const char* mode) {
     return true;
 }
 
+// A directory, a pipe or a device met where a file is expected is refused:
+// opening a pipe would wait for a writer forever.
+bool IsOtherThanAFile(const char* path, const char* instruction) {
+    struct stat st;
+    if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return false;
+    char msg[kPathSize + 96];
+    std::snprintf(msg, sizeof msg, "//%s: \"%s\" is not a file.\n", instruction, path);
+    OutputToConsole(msg);
+    return true;
+}
+
 void CloseScriptFile() {
     if (scriptFP) std::fclose(scriptFP);
     scriptFP = nullptr;
@@ -76,6 +89,7 @@ void kveinstr_readtext(char* parms, char* buffer) {
     const int n = RegisterAfterQuote(rest, 1);
     char path[kPathSize];
     if (!FormPath(name, path, sizeof path) || !KVE_PathInGameFolder(path, "readtext")) return;
+    if (IsOtherThanAFile(path, "readtext")) return;
     FILE* fp = std::fopen(path, "rb");
     if (!fp) return;  // a missing file leaves the register as it was
     ReadCharsFromFile(fp, gScriptVars.strings[n - 1], kMaxReadChars);
@@ -105,6 +119,7 @@ void kveinstr_open(char* parms, char* buffer) {
         OutputToConsole(msg);
         return;
     }
+    if (IsOtherThanAFile(path, "open")) return;
     CloseScriptFile();
     scriptFP = std::fopen(path, mode);
 }

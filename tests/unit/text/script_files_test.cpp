@@ -1,6 +1,7 @@
 // The file instructions (readtext, open, read, write, close) in a fresh game
 // folder, and the refusal of every path that leads out of it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -181,6 +182,28 @@ TEST_F(ScriptFileTest, MissingFilesAndNoOpenFileChangeNothing) {
     Exec(kveinstr_close, "");
     EXPECT_EQ(Reg(3), "keep");
     EXPECT_FALSE(fs::exists(game_ / "nothing.txt"));
+}
+
+// A directory or a pipe where a file is expected is refused (a pipe would
+// block the game forever).
+TEST_F(ScriptFileTest, OnlyRegularFilesAreOpened) {
+    fs::create_directories(game_ / "folder");
+    ASSERT_EQ(mkfifo((game_ / "pipe").c_str(), 0600), 0);
+    for (const char* name : {"folder", "pipe"}) {
+        SCOPED_TRACE(name);
+        gConsole.clear();
+        SetReg(1, "keep");
+        Exec(kveinstr_readtext, std::string("\"") + name + "\",1");
+        EXPECT_EQ(Reg(1), "keep");
+        for (const char* mode : {"r", "w", "a+"}) {
+            Exec(kveinstr_open, std::string("\"") + name + "\"," + mode);
+            EXPECT_EQ(scriptFP, nullptr);
+        }
+        EXPECT_NE(gConsole.find("//readtext: \"" + std::string(name) + "\" is not a file."), std::string::npos)
+            << gConsole;
+        EXPECT_NE(gConsole.find("//open: \"" + std::string(name) + "\" is not a file."), std::string::npos)
+            << gConsole;
+    }
 }
 
 TEST_F(ScriptFileTest, OpeningAnotherFileClosesTheFirst) {
