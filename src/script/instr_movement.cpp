@@ -67,6 +67,30 @@ void ShiftBox(human_being* h, vector_type before) {
 }
 
 bool Usable(float f) { return std::isfinite(f) && f > 0.0f; }
+
+// Runs a movement; a result beyond what a float holds (a huge distance added
+// to a far position) puts the mover and its box back where they were.
+template <typename Movement>
+void MoveKeepingFinite(human_being* h, Movement movement) {
+    const vector_type player = playerPos;
+    const vector_type before = h ? Position(h) : player;
+    const vector_type boxMin = h && h->mdl ? h->mdl->newBoxMin : vector_type{0, 0, 0};
+    const vector_type boxMax = h && h->mdl ? h->mdl->newBoxMax : vector_type{0, 0, 0};
+    movement();
+    const vector_type after = h ? Position(h) : playerPos;
+    if (std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.z)) return;
+    if (!h) {
+        playerPos = player;
+        return;
+    }
+    h->xpos = before.x;
+    h->ypos = before.y;
+    h->zpos = before.z;
+    if (h->mdl) {
+        h->mdl->newBoxMin = boxMin;
+        h->mdl->newBoxMax = boxMax;
+    }
+}
 }  // namespace
 
 void kveinstr_move(char* parms, char* buffer) {
@@ -75,13 +99,15 @@ void kveinstr_move(char* parms, char* buffer) {
     if (!ReadDistance(parms, &d)) return;
     const int savedWalk = alwaysWalk;
     alwaysWalk = 1;
-    if (!selHuman) {
-        GoForward(nullptr, d);
-    } else {
-        const vector_type before = Position(selHuman);
-        HumanGoForward(selHuman, d);
-        ShiftBox(selHuman, before);
-    }
+    MoveKeepingFinite(selHuman, [d] {
+        if (!selHuman) {
+            GoForward(nullptr, d);
+        } else {
+            const vector_type before = Position(selHuman);
+            HumanGoForward(selHuman, d);
+            ShiftBox(selHuman, before);
+        }
+    });
     alwaysWalk = savedWalk;
 }
 
@@ -103,14 +129,14 @@ void kveinstr_ghost(char* parms, char* buffer) {
     (void)buffer;
     float d;
     if (!ReadDistance(parms, &d)) return;
-    SpaceGo(selHuman, vector_type{0, 0, d}, 0);
+    MoveKeepingFinite(selHuman, [d] { SpaceGo(selHuman, vector_type{0, 0, d}, 0); });
 }
 
 void kveinstr_fly(char* parms, char* buffer) {
     (void)buffer;
     float d;
     if (!ReadDistance(parms, &d)) return;
-    SpaceGo(selHuman, vector_type{0, 0, d}, 1);
+    MoveKeepingFinite(selHuman, [d] { SpaceGo(selHuman, vector_type{0, 0, d}, 1); });
 }
 
 void kveinstr_spin(char* parms, char* buffer) {
@@ -221,6 +247,7 @@ void kveinstr_egg(char* parms, char* buffer) {
     float x = 1.0f, y = 1.0f, z = 1.0f, w = 1.0f;
     if (!Empty(parms)) std::sscanf(parms, "%f,%f,%f,%f", &x, &y, &z, &w);
     (void)w;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
     if (!selHuman) {
         gPlayerDimensions = vector_type{x, y, z};
         return;

@@ -40,6 +40,7 @@ struct SphereContact {
 // small tolerance, so that seams between neighbouring triangles hold).
 void SphereAgainstTriangle(const level_triangle* trig, vector_type start, vector_type dir, float r,
                            SphereContact* contact) {
+    if (!trig->vertexPtrs[0] || !trig->vertexPtrs[1] || !trig->vertexPtrs[2]) return;
     const vector_type p0 = trig->vertexPtrs[0]->pos, p1 = trig->vertexPtrs[1]->pos, p2 = trig->vertexPtrs[2]->pos;
     const vector_type n = GetNormalOfTrig(p0, p1, p2);
     if (DotProduct(n, n) == 0.0f) return;  // degenerate triangle

@@ -198,6 +198,7 @@ int CollideLineSegmentWorld(vector_type a, vector_type b, vector_type* intercept
     if (!baseLT.next) return 0;
     int hit = 0;
     auto test = [&](level_triangle* t) {
+        if (!t->vertexPtrs[0] || !t->vertexPtrs[1] || !t->vertexPtrs[2]) return;
         vector_type point;
         if (LineSegmentCollidesWithTriangle(TriangleCollPlane(t), &a, &b, &point) != 1) return;
         hit = 1;

@@ -43,6 +43,10 @@ vector_type Unit(vector_type a) {
     return a;
 }
 
+bool IsFinite(vector_type v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// The vector, or no move at all when it is not finite.
+vector_type Finite(vector_type v) { return IsFinite(v) ? v : vector_type{0, 0, 0}; }
+
 // Radii must be positive to divide by: a flat model (one extent 0) or a
 // negative "egg" factor would otherwise turn positions into infinities.
 float UsableRadius(float r) {
@@ -191,6 +195,7 @@ int point_in_face(vector_type* hit_point, vector_type* vert1, vector_type* vert2
 
 void checkTriangle(CollisionPacket* colPackage, level_triangle* trig) {
     CollisionPacket* p = colPackage;
+    if (!trig->vertexPtrs[0] || !trig->vertexPtrs[1] || !trig->vertexPtrs[2]) return;
     vector_type p1 = Div(trig->vertexPtrs[0]->pos, p->eRadius);
     vector_type p2 = Div(trig->vertexPtrs[1]->pos, p->eRadius);
     vector_type p3 = Div(trig->vertexPtrs[2]->pos, p->eRadius);
@@ -327,17 +332,22 @@ void collideAndSlide(human_being* hum, vector_type vel, vector_type gravity, Col
     p->R3Velocity = vel;
     p->collObject = hum;
 
-    vector_type position = Div(centre, p->eRadius);
-    vector_type velocity = Div(vel, p->eRadius);
+    // A move too large for single precision would leave a position that is
+    // not a number; such a pass leaves the mover where it was.
+    const vector_type position = Div(centre, p->eRadius);
+    if (!IsFinite(position)) return;  // beyond what ellipsoid space can hold
     gMaxCollisionRecursionDepth = 5;
     collisionRecursionDepth = 0;
-    vector_type end = collideWithWorld(position, velocity, p);
+    vector_type end = collideWithWorld(position, Finite(Div(vel, p->eRadius)), p);
+    if (!IsFinite(end)) end = position;
 
     p->R3Position = Mul(end, p->eRadius);
     p->R3Velocity = gravity;
     collisionRecursionDepth = 0;
     gGravityCheck = 1;
-    end = collideWithWorld(end, Div(gravity, p->eRadius), p);
+    const vector_type afterMove = end;
+    end = collideWithWorld(end, Finite(Div(gravity, p->eRadius)), p);
+    if (!IsFinite(end)) end = afterMove;
     gGravityCheck = 0;
 
     const vector_type newCentre = Mul(end, p->eRadius);
