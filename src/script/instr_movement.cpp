@@ -195,7 +195,7 @@ void kveinstr_getSpeed(char* parms, char* buffer) {
 }
 
 void kveinstr_size(char* parms, char* buffer) {
-    if (!selHuman) return;
+    if (!selHuman || !selHuman->mdl) return;
     float s;
     if (Empty(parms))
         s = float(gScriptVars.floats[0]);
@@ -214,8 +214,12 @@ void kveinstr_size(char* parms, char* buffer) {
     // at its model's own size.
     if (!Usable(selHuman->tempf[0])) selHuman->tempf[0] = 100.0f;
     const float factor = s / selHuman->tempf[0];
+    const vector_type before = selHuman->mdl->scalars;
     ScaleModelTo(selHuman, factor, factor, factor, 0);
     selHuman->tempf[0] = s;
+    // The per-axis factors stay those of the model as loaded, so that size3D
+    // goes on from the size the object has now.
+    selHuman->mdl->scalars = vector_type{before.x * factor, before.y * factor, before.z * factor};
 }
 
 void kveinstr_size3D(char* parms, char* buffer) {

@@ -297,6 +297,22 @@ TEST_F(InstructionTest, Size3DChangesOnlyTheGivenAxes) {
     EXPECT_NEAR(h->mdl->sizes.y, before.y, 1e-5);
 }
 
+TEST_F(InstructionTest, Size3DGoesOnFromTheUniformSize) {
+    human_being* h = ModelObject();
+    ASSERT_NE(h, nullptr);
+    selHuman = h;
+    const vector_type before = h->mdl->sizes;
+    Run(kveinstr_size, "200");
+    Run(kveinstr_size, "100");
+    Run(kveinstr_size3D, "0,200,0");
+    EXPECT_NEAR(h->mdl->sizes.y, 2 * before.y, 1e-5);
+    EXPECT_NEAR(h->mdl->sizes.x, before.x, 1e-5);
+    Run(kveinstr_size, "50");  // half of everything
+    EXPECT_NEAR(h->mdl->sizes.y, before.y, 1e-5);
+    EXPECT_NEAR(h->mdl->sizes.x, 0.5f * before.x, 1e-5);
+    EXPECT_NEAR(h->mdl->scalars.y, 1.0f, 1e-6);
+}
+
 TEST_F(InstructionTest, SizeInstructionsNeedAnObject) {
     selHuman = nullptr;
     EXPECT_EQ(Run(kveinstr_size, "0"), "");
