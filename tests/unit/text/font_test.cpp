@@ -1,6 +1,7 @@
 // Fonts built from installed faces, and strings and text boxes drawn with
 // them into a hidden window and read back.
 #include <GL/gl.h>
+#include <SDL.h>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
@@ -93,7 +94,11 @@ TEST_F(FontBuildTest, CodesGetCellsByTheGrid) {
 }
 
 TEST_F(FontBuildTest, PointSizeBecomesPixelsAt96DotsPerInch) {
-    // No display is known to the tests, so the default resolution applies.
+    // The offscreen video driver of the tests knows no display resolution, so
+    // the default applies.
+    float vdpi = 0.0f;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayDPI(0, nullptr, nullptr, &vdpi) == 0 && vdpi > 0.0f)
+        GTEST_SKIP() << "this display reports " << vdpi << " dpi";
     EXPECT_EQ(FontPixelSize(12), 16);
     EXPECT_EQ(FontPixelSize(9), 12);
     EXPECT_EQ(FontPixelSize(10), 13);  // 13.33 rounds down
