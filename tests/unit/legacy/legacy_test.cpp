@@ -14,6 +14,7 @@
 #include "models/KVE_Legacy.h"
 #include "models/KVE_ModelCache.h"
 #include "script/KVE_Scripts.h"
+#include "shared_gl_context.h"
 
 namespace {
 
@@ -352,27 +353,18 @@ class LegacyCache : public Legacy {
 protected:
     void SetUp() override {
         Legacy::SetUp();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            window_ = SDL_CreateWindow("legacy", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-            if (window_) context_ = SDL_GL_CreateContext(window_);
-        }
-        if (!context_) GTEST_SKIP() << "no GL context: " << SDL_GetError();
+        if (!MakeSharedGLContextCurrent()) GTEST_SKIP() << "no GL context: " << SDL_GetError();
         KVE_CopyString(routePath, kGame.c_str());
     }
     void TearDown() override {
         FlushModelCache();
         Legacy::TearDown();
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     static std::vector<roverude_model*> Cached() {
         std::vector<roverude_model*> list;
         for (roverude_model* m = baseMesh ? baseMesh->next : nullptr; m; m = m->next) list.push_back(m);
         return list;
     }
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
 };
 
 TEST_F(LegacyCache, ListUpToAnEmptyLineLoadsModelsWithPosesAndAnimations) {

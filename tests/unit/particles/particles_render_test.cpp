@@ -15,6 +15,7 @@
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_win_types.h"
 #include "world/KVE_Particles.h"
+#include "shared_gl_context.h"
 
 namespace {
 
@@ -23,21 +24,8 @@ constexpr int kH = 120;
 
 class ParticleDrawing : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        window_ = SDL_CreateWindow("particles", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window_) context_ = SDL_GL_CreateContext(window_);
-    }
-    static void TearDownTestSuite() {
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        context_ = nullptr;
-        window_ = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
     void SetUp() override {
-        if (!context_) GTEST_SKIP() << "no GL context: " << SDL_GetError();
-        SDL_GL_MakeCurrent(window_, context_);
+        if (!MakeSharedGLContextCurrent()) GTEST_SKIP() << "no GL context: " << SDL_GetError();
         KVE_ResetAllState();
         gCurrentTime = 5000;
         RANROT_init(7);
@@ -80,12 +68,7 @@ protected:
         gScriptVars.floats[1] = y;
         gScriptVars.floats[2] = z;
     }
-
-    static SDL_Window* window_;
-    static SDL_GLContext context_;
 };
-SDL_Window* ParticleDrawing::window_ = nullptr;
-SDL_GLContext ParticleDrawing::context_ = nullptr;
 
 TEST_F(ParticleDrawing, LuxBurstShowsItsQuadsAroundTheEmitter) {
     // Ten unit-spread particles of size 0.4 in front of the camera, 5 units away.
