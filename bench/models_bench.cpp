@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -29,6 +30,7 @@ const std::string& ModelFile() {
     int fd = mkstemp(name);
     if (fd >= 0) close(fd);
     path = name;
+    std::atexit([] { std::remove(path.c_str()); });
     FILE* f = std::fopen(path.c_str(), "w");
     std::fprintf(f, "Korvane Mdl\n0\n#Author: \n#Date: \n#Notes: \n#PNG: 0\n\n#Bones:\n%d\n", kBones);
     for (int b = 1; b <= kBones; ++b) std::fprintf(f, "bone%d\n", b);
