@@ -50,7 +50,8 @@ void kveinstr_col(char* parms, char* buffer) {
         kvnmtrl* cur = Material(m);
         if (!cur) return;
         rgb[0] = cur->red, rgb[1] = cur->green, rgb[2] = cur->blue;
-        std::sscanf(parms, "%d,%f,%f,%f", &m, &rgb[0], &rgb[1], &rgb[2]);
+        // Text without a material number changes nothing.
+        if (std::sscanf(parms, "%d,%f,%f,%f", &m, &rgb[0], &rgb[1], &rgb[2]) < 1) return;
     }
     if (m < 1) m = 1;
     kvnmtrl* mat = Material(m);
