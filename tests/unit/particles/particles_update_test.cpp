@@ -82,6 +82,18 @@ TEST_F(Particles, BurstMakesAllItsParticlesAtOnce) {
     }
 }
 
+TEST_F(Particles, BurstParticlesLiveTheirWholeLifeSpan) {
+    // Half a second is kept in milliseconds: the burst shows for 500 ms
+    // rather than dying on its first frame.
+    Run("4,0.5,0,0,0,1,0,0,0,0,0,\"\",false");
+    ASSERT_EQ(CountParticles(First()), 4);
+    EXPECT_EQ(First()->baseParticle.next->lifeSpan, 500);
+    Frame(10016);
+    EXPECT_EQ(CountParticles(First()), 4);
+    Frame(10500);
+    EXPECT_EQ(CountParticles(First()), 0);
+}
+
 TEST_F(Particles, EmittingSystemStartsEmptyWithItsWholeLifetime) {
     // 1 s + 0.5 s + 10 particles x 0.1 s = 2.5 s, cut to whole seconds.
     Run("10,1,0,0.1,0,1,0,0,0,0,0,\"\",false");
