@@ -2,6 +2,7 @@
 # A box walked with "go" under replayed keys: it settles on the floor, walks
 # into a wall and stops one radius in front of it, turns, walks along the
 # wall, climbs a ramp keeping one radius off its slope, and rests there.
+# A point straight ahead of the camera projects to the middle of the window.
 set -euo pipefail
 player="$1/src/korvane-player"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -43,4 +44,10 @@ END {
     if (!(rx > 3.5 && ry > 0.9)) { print "ended at " rx ", " ry ", not up the ramp"; bad = 1 }
     exit bad
 }' "$tmp/frames.txt" || { echo "--- positions ---"; cat "$tmp/frames.txt"; exit 1; }
+# The camera's eye is 1.0 above the player at (0, 3, -8), looking along -z;
+# from the third frame on the drawn frame's matrices are in place.
+grep '^screen ' "$tmp/out.txt" | tail -n +3 | sort -u >"$tmp/screen.txt"
+if [ "$(cat "$tmp/screen.txt")" != "screen 320 240" ]; then
+    echo "projection of the point ahead:"; cat "$tmp/screen.txt"; exit 1
+fi
 echo "collision_walk: ok"
