@@ -152,6 +152,12 @@ TEST_F(Movement, SortingPutsFarObjectsFirstAndKeepsTies) {
     EXPECT_EQ(order, (std::vector<human_being*>{made[1], made[3], made[0], made[2]}));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(order[i]->number, i);
     EXPECT_GT(made[1]->tempFloat, made[3]->tempFloat);
+    // HUD objects measure from the origin, not from the eye.
+    playerPos = {0, 0, -20};
+    made[1]->HUD = 1;
+    SortHumansForBlending();
+    EXPECT_EQ(baseHuman->next, made[1]);
+    EXPECT_NEAR(made[1]->tempFloat, std::sqrt(0.25f + 1.0f + 400.0f), 1e-3);
 }
 
 TEST_F(Movement, ScalingToAHeightKeepsWidthAndDepth) {
