@@ -81,8 +81,8 @@ bool Resolves(const char* path, const std::string& root) {
         if (part.empty() || part == ".") continue;
         if (part == "..") {
             if (resolved == root) return false;
-            resolved.erase(resolved.find_last_of('/'));
-            if (resolved.empty()) resolved = "/";
+            const size_t slash = resolved.find_last_of('/');
+            resolved.resize(slash == 0 ? 1 : slash);  // "/a" goes up to "/"
         } else {
             if (resolved != "/") resolved += '/';
             resolved += part;
