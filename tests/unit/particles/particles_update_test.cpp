@@ -103,6 +103,20 @@ TEST_F(Particles, EmittingSystemStartsEmptyWithItsWholeLifetime) {
     EXPECT_FLOAT_EQ(First()->emissionRate, 0.1f);
 }
 
+TEST_F(Particles, ScriptLinesReachTheInstructions) {
+    BuiltScriptCommandArrays();
+    KVE_scripter* script = NewKVEScript(
+        "seti 1,0\rpartinfo false, true, 0, 90, 0\rparticles 6, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, \"\", true\r");
+    ASSERT_NE(script, nullptr);
+    ExecuteCompiledKVEScript(script);
+    DisposeScript(script);
+    ASSERT_EQ(SystemCount(), 1);
+    EXPECT_EQ(CountParticles(First()), 6);
+    EXPECT_EQ(First()->lux, 1);
+    EXPECT_EQ(First()->particlesOnPlane, 1);
+    EXPECT_FLOAT_EQ(First()->particleRotation.y, 90.0f);
+}
+
 TEST_F(Particles, FieldRules) {
     struct Case {
         const char* parms;
