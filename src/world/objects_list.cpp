@@ -113,17 +113,24 @@ void BuildFreeHumanNameByModelSignature(human_being* h) {
     KVE_CopyString(h->name, candidate);
 }
 
+// Walks of the list leave the shared cursor on the last record visited.
 human_being* GetHumanByName(const char* name) {
     if (!baseHuman || !name) return nullptr;
-    for (humanPtr = baseHuman->next; humanPtr; humanPtr = humanPtr->next)
-        if (KVE_EqualString(humanPtr->name, name)) return humanPtr;
+    humanPtr = baseHuman;
+    for (human_being* h = baseHuman->next; h; h = h->next) {
+        humanPtr = h;
+        if (KVE_EqualString(h->name, name)) return h;
+    }
     return nullptr;
 }
 
 int HumanNameAlreadyUsed(human_being* h) {
     if (!h || !baseHuman) return 0;
-    for (humanPtr = baseHuman->next; humanPtr; humanPtr = humanPtr->next)
-        if (humanPtr != h && KVE_EqualString(humanPtr->name, h->name)) return 1;
+    humanPtr = baseHuman;
+    for (human_being* other = baseHuman->next; other; other = other->next) {
+        humanPtr = other;
+        if (other != h && KVE_EqualString(other->name, h->name)) return 1;
+    }
     return 0;
 }
 
