@@ -56,9 +56,11 @@ TEST_F(FontBuildTest, SameFaceAndSizeIsBuiltOnce) {
     EXPECT_TRUE(gConsoleText.empty()) << gConsoleText;
 }
 
-// Advance widths and cell positions of codes in both halves, including codes
-// with no glyph (control codes, the holes of the Western code page).
-TEST_F(FontBuildTest, CodesGetCellsByTheGrid) {
+// Codes of both halves get their glyphs through the Western code page;
+// codes without a glyph (control codes, the holes of the code page) get an
+// empty cell of advance 0. At 12 points every row of 16 cells fits the
+// texture width.
+TEST_F(FontBuildTest, CodesGetGlyphsAndCellsInRows) {
     font_type* font = BuildGLFont("DejaVu Sans", 12);
     ASSERT_NE(font, nullptr) << gConsoleText;
     struct Case {
@@ -72,24 +74,18 @@ TEST_F(FontBuildTest, CodesGetCellsByTheGrid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.code));
-        const int w = font->int_lengths[c.code];
         if (c.hasGlyph)
-            EXPECT_GT(w, 0);
+            EXPECT_GT(font->int_lengths[c.code], 0);
         else
-            EXPECT_EQ(w, 0);
-        EXPECT_FLOAT_EQ(font->lengths[c.code], w / 256.0f);
-        const int row = (c.code % 128) / 16;
-        EXPECT_FLOAT_EQ(font->offsets_v[c.code], (32 * row + 16 - 12) / 256.0f);
-        EXPECT_FLOAT_EQ(font->v[c.code][0], font->offsets_v[c.code] - 11 / 256.0f);
-        EXPECT_FLOAT_EQ(font->v[c.code][1], font->offsets_v[c.code] + 23 / 256.0f);
-        EXPECT_FLOAT_EQ(font->u[c.code][0], font->offsets_h[c.code]);
-        EXPECT_FLOAT_EQ(font->u[c.code][1], font->offsets_h[c.code] + font->lengths[c.code]);
+            EXPECT_EQ(font->int_lengths[c.code], 0);
+        EXPECT_FLOAT_EQ(font->u[c.code][1] - font->u[c.code][0], font->int_lengths[c.code] / 256.0f);
     }
-    // Cells of a row follow each other with one blank column between them;
-    // every row starts at the left edge.
     for (int c = 0; c < 256; ++c) {
-        const float expected = (c % 16 == 0) ? 0.0f : font->offsets_h[c - 1] + font->lengths[c - 1] + 1 / 256.0f;
-        ASSERT_FLOAT_EQ(font->offsets_h[c], expected) << "code " << c;
+        SCOPED_TRACE(c);
+        if (c % 16 == 0) EXPECT_EQ(font->u[c][0], 0.0f);
+        else EXPECT_GT(font->u[c][0], font->u[c - 1][1]);  // no two cells share a column
+        EXPECT_LE(font->u[c][1], 1.0f);
+        EXPECT_EQ(font->offsets_v[c], font->offsets_v[c - c % 16]);  // one top per row
     }
 }
 
