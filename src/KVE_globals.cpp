@@ -33,9 +33,8 @@ const char kDirectoryDevider = '/';
 static void ResetSharedGlobals() {
     playerPos = {0, 0, 0};
     viewangle = updownangle = zangle = 0;
-    // The object-list sentinel is allocated once and never freed; a reset
-    // empties the list but keeps the sentinel.
-    if (baseHuman) baseHuman->next = nullptr;
+    // The object list itself (sentinel and records) is reset by its owner,
+    // which frees the records still linked.
     humanPtr = nullptr;
     selHuman = nullptr;
     gHumanScriptTarget = nullptr;

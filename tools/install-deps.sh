@@ -10,7 +10,7 @@ PACKAGES=(
   libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
-  pngcheck
+  pngcheck python3
 )
 
 missing=()
