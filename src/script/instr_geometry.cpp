@@ -7,6 +7,7 @@
 #include "models/KVE_Import.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "shell/KVE_GamePath.h"
 #include "world/KVE_Mesh.h"
 #include "world/mesh_edit.h"
 
@@ -43,6 +44,7 @@ void kveinstr_mesh(char* parms, char* buffer) {
     (void)buffer;
     char name[kPathSize];
     if (!QuotedName(parms, name, sizeof(name))) return;
+    if (!KVE_PathInGameFolder(name, "mesh")) return;
     std::string path = std::string(routePath) + name;
     ImportModelWithAutoDetect(path.data(), 1.0f);
 }
@@ -94,6 +96,7 @@ void kveinstr_line(char* parms, char* buffer) {
 void kveinstr_loadtex(char* parms, char* buffer) {
     char name[kPathSize];
     if (!QuotedName(parms, name, sizeof(name))) KVE_CopyString(name, parms ? parms : "");
+    if (!KVE_PathInGameFolder(name, "loadtex")) return;
     LoadTextureIntoCache(name, buffer, buffer ? size_t(kResultBufferSize) : 0);
 }
 
@@ -104,6 +107,7 @@ void kveinstr_loadanim(char* parms, char* buffer) {
     char second[kPathSize] = "";
     if (!parms || std::sscanf(parms, "%d,\"%1023[^\"]\",\"%1023[^\"]\"", &slot, folder, second) < 2) return;
     if (slot < 1 || slot > kNumTextureAnimations) return;
+    if (!KVE_PathInGameFolder(folder, "loadanim")) return;
     std::string path = std::string(routePath) + folder;
     LoadAnimationFromFolder(path.c_str(), &gTextureAnimations[slot - 1]);
 }

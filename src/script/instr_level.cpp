@@ -142,6 +142,7 @@ void kveinstr_level(char* parms, char* buffer) {
 }
 
 void kveinstr_save(char* parms, char* buffer) {
+    if (!KVE_PathInGameFolder(currentLevelFolder, "save")) return;
     SaveChangesToLevelFiles(currentLevelFolder);
     KVE_AppendResult(buffer, " // Saved changes.");
 }

@@ -1,0 +1,105 @@
+// Every instruction that takes a path refuses one that leads out of the game
+// folder, says so on the console, and touches nothing outside.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "KVE.h"
+#include "script/KVE_Scripts.h"
+#include "sound/KVE_Sound.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string gConsole;
+void Capture(const char* text) { gConsole += text; }
+
+class PathInstructionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KVE_ResetAllState();
+        gConsole.clear();
+        toConsole = Capture;
+        gFMODIsOn = 1;  // sndload acts only while sound is on
+        char tmpl[] = "/tmp/kve_paths_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        base_ = tmpl;
+        game_ = base_ / "game";
+        outside_ = base_ / "outside";
+        fs::create_directories(game_ / "Models");
+        fs::create_directories(outside_ / "Models");
+        fs::create_directories(outside_ / "anim");
+        std::ofstream(outside_ / "anim" / "info.txt") << "1\t100\n";
+        fs::create_symlink(outside_, game_ / "out_link");
+        saved_ = fs::current_path();
+        fs::current_path(game_);
+    }
+    void TearDown() override {
+        fs::current_path(saved_);
+        fs::remove_all(base_);
+        toConsole = nullptr;
+    }
+    fs::path base_, game_, outside_, saved_;
+};
+
+struct PathCase {
+    void (*handler)(char*, char*);
+    const char* word;
+    const char* parms;  // "%s" stands for the escaping path
+};
+
+TEST_F(PathInstructionTest, EveryPathInstructionRefusesEscapes) {
+    const PathCase cases[] = {
+        {kveinstr_mesh, "mesh", "\"%s.obj\""},
+        {kveinstr_loadtex, "loadtex", "\"%s.png\""},
+        {kveinstr_loadanim, "loadanim", "1,\"%s\""},
+        {kveinstr_sndload, "sndload", "\"%s.wav\",3"},
+        {kveinstr_screensave, "screensave", "\"%s.png\""},
+        {kveinstr_make, "make", "\"%s\",a"},
+        {kveinstr_level, "level", "\"%s\""},
+        {kveinstr_script, "script", "\"%s\",1"},
+        {kveinstr_readtext, "readtext", "\"%s.txt\",1"},
+        {kveinstr_open, "open", "\"%s.txt\",w"},
+    };
+    const std::string escapes[] = {"../outside/anim", "out_link/anim", (outside_ / "anim").string()};
+    for (const auto& c : cases) {
+        for (const auto& esc : escapes) {
+            gConsole.clear();
+            std::string parms = c.parms;
+            // make looks in Models/ of the game folder, where an absolute
+            // name stays inside: climb one more level instead.
+            const bool make = KVE_EqualString(c.word, "make");
+            if (make && esc[0] == '/') continue;
+            std::string target = make ? "../" + esc : esc;
+            parms.replace(parms.find("%s"), 2, target);
+            char text[kLineParmsSize];
+            KVE_CopyString(text, parms.c_str());
+            c.handler(text, nullptr);
+            EXPECT_NE(gConsole.find(std::string("//") + c.word + ": refused the path"), std::string::npos)
+                << c.word << " " << parms << "\n" << gConsole;
+        }
+    }
+    // Nothing new appeared outside the game folder.
+    int entries = 0;
+    for (const auto& e : fs::recursive_directory_iterator(outside_)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(3, entries);  // Models, anim, anim/info.txt
+}
+
+TEST_F(PathInstructionTest, SaveRefusesALevelFolderOutsideTheGame) {
+    KVE_CopyString(currentLevelFolder, "../outside/");
+    char text[] = "";
+    kveinstr_save(text, nullptr);
+    EXPECT_NE(gConsole.find("//save: refused the path"), std::string::npos) << gConsole;
+    EXPECT_FALSE(fs::exists(outside_ / "person"));
+    EXPECT_FALSE(fs::exists(outside_ / "tint"));
+}
+
+}  // namespace
