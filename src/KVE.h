@@ -110,6 +110,7 @@ struct human_being {
 // The player camera.
 extern vector_type playerPos;
 extern float viewangle, updownangle, zangle;
+extern int gTeam;  // the player's team
 
 // Object list: a sentinel record whose next is the first object, and the
 // shared cursor that every walk of the list uses.

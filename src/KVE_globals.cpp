@@ -5,6 +5,8 @@
 
 vector_type playerPos = {0, 0, 0};
 float viewangle = 0, updownangle = 0, zangle = 0;
+// The player's team (the player is not an object).
+int gTeam = 0;
 
 human_being* baseHuman = nullptr;
 human_being* humanPtr = nullptr;
@@ -33,6 +35,7 @@ const char kDirectoryDevider = '/';
 static void ResetSharedGlobals() {
     playerPos = {0, 0, 0};
     viewangle = updownangle = zangle = 0;
+    gTeam = 0;
     // The object list itself (sentinel and records) is reset by its owner,
     // which frees the records still linked.
     humanPtr = nullptr;

@@ -10,9 +10,6 @@
 #include "world/KVE_Collision.h"
 #include "world/KVE_Objects.h"
 
-// The player's team (the player is not an object).
-extern int gTeam;
-
 namespace {
 
 // Register number of "%d\n" operands that default to 1 and lift numbers below

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "models/KVE_ModelCache.h"
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_win_types.h"
@@ -92,9 +93,12 @@ std::string LevelStartingText() {
 }
 
 std::string LevelModelsText() {
-    // The engine keeps no separate list of level models: the lines come from
-    // the objects marked to be kept as level models, in list order.
+    // The Roverude models of the model list come first, then the objects
+    // marked to be kept as level models, in list order.
     std::string out;
+    for (roverude_model* m = baseMesh ? baseMesh->next : nullptr; m; m = m->next)
+        AppendFormat(&out, "%s,%f,%f,%f,%f,%f,%f,%f\n", m->signature, m->position.x, m->position.y,
+                     m->position.z, m->angles.x, m->angles.y, m->angles.z, m->scal);
     if (!baseHuman) return out;
     for (human_being* h = baseHuman->next; h; h = h->next) {
         if (!h->saveAsLevelModel) continue;

@@ -9,6 +9,7 @@
 #include <dirent.h>
 
 #include "level_fixture.h"
+#include "models/KVE_ModelCache.h"
 #include "shell/KVE_win_types.h"
 
 namespace leveltest {
@@ -85,6 +86,14 @@ TEST_F(SaveTest, WritesTheFourFilesByteForByte) {
     playerPos = {1.0f, 2.0f, 3.0f};
     updownangle = 10.0f, viewangle = 20.0f, zangle = 30.0f;
     tintColor = {0.5f, 0.25f, 1.0f};
+    // A Roverude model of the model list: its line comes before the objects'.
+    InitModelCache();
+    roverude_model* level = new roverude_model{};
+    KVE_CopyString(level->signature, "hall.txt");
+    level->position = {1.0f, 2.0f, -3.0f};
+    level->angles = {0.0f, 180.0f, 0.0f};
+    level->scal = 2.5f;
+    baseMesh->next = level;
 
     SaveChangesToLevelFiles("lvl/");
 
@@ -94,6 +103,7 @@ TEST_F(SaveTest, WritesTheFourFilesByteForByte) {
               "one.wtf,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0,1,2,100.000000");
     EXPECT_EQ(ReadFile("lvl/starting"), "1.000000\n2.000000\n3.000000\n10.000000\n20.000000\n30.000000\n");
     EXPECT_EQ(ReadFile("lvl/level models"),
+              "hall.txt,1.000000,2.000000,-3.000000,0.000000,180.000000,0.000000,2.500000\n"
               "two.wtf,4.000000,0.000000,0.000000,0.000000,0.000000,45.000000,100.000000\n");
     EXPECT_EQ(ReadFile("lvl/tint"), "0.500000, 0.250000, 1.000000\n");
     EXPECT_EQ(FilesIn("lvl"), (std::vector<std::string>{"level models", "person", "starting", "tint"}));
