@@ -76,8 +76,9 @@ void UnquoteField(const char* field, char* out, size_t size) {
 float GroundBelow(vector_type pos) {
     const vector_type from = {pos.x, pos.y + 0.5f, pos.z};
     const vector_type to = {pos.x, pos.y - 1000.0f, pos.z};
+    // A hit of the level leaves its point in s1, s2, s3.
     if (StandardCollision(from, to) != 1) return -1000.0f;
-    return static_cast<float>(FieldNumber(gScriptVars.strings[1]));
+    return s2;
 }
 
 void CreateParticleSystem(const ParticleFields& f) {

@@ -8,6 +8,8 @@
 
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "world/KVE_Collision.h"
+#include "world/KVE_Mesh.h"
 #include "world/KVE_Particles.h"
 
 namespace {
@@ -335,6 +337,31 @@ TEST_F(Particles, ReachingTheGround) {
     EXPECT_EQ(faded->fading, 1);
     Frame(11500);
     EXPECT_EQ(CountParticles(First()->next), 0);
+}
+
+TEST_F(Particles, GroundIsTheLevelBelowTheEmitter) {
+    // A floor at y = -1 under the emitter, none beside it.
+    const vector_type a = {-5, -1, -5}, b = {-5, -1, 5}, c = {5, -1, 5}, d = {5, -1, -5};
+    for (const vector_type* t : {&a, &c}) {
+        mesh_vert* v0 = NewEmptyMeshVert(a);
+        AppendMeshVerts(v0);
+        mesh_vert* v1 = NewEmptyMeshVert(t == &a ? b : c);
+        AppendMeshVerts(v1);
+        mesh_vert* v2 = NewEmptyMeshVert(t == &a ? c : d);
+        AppendMeshVerts(v2);
+        AppendLevelTriangles(NewLevelTriangle(v0, v1, v2));
+    }
+    GenerateLevelFromMesh();
+    Place(0, 2, 0);
+    Run("1,10,0,0,0,1,0,1,0,0,0,\"\",false");
+    Place(20, 2, 0);
+    Run("1,10,0,0,0,1,0,1,0,0,0,\"\",false");
+    EXPECT_NEAR(First()->ground, -1.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(First()->next->ground, -1000.0f);
+    // The first particle stops on the floor; the second falls on.
+    Frame(11000);
+    EXPECT_EQ(CountParticles(First()), 0);
+    EXPECT_EQ(CountParticles(First()->next), 1);
 }
 
 TEST_F(Particles, FadingStartsInTheLastFadeTime) {
