@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "KVE.h"
+#include "script/KVE_ScriptFiles.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_GamePath.h"
 
-// The file that open opened, null when none.
 FILE* scriptFP = nullptr;
 
 namespace {

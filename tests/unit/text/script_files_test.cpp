@@ -12,10 +12,9 @@
 #include <string>
 
 #include "KVE.h"
+#include "script/KVE_ScriptFiles.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_GamePath.h"
-
-extern FILE* scriptFP;
 
 namespace fs = std::filesystem;
 
