@@ -13,13 +13,7 @@
 
 namespace {
 
-// Material m (numbered from 1) of the current object's model, or null when no
-// object is selected or the model has no such material.
-kvnmtrl* Material(int m) {
-    if (!selHuman || !selHuman->mdl || !selHuman->mdl->materials) return nullptr;
-    if (m < 1 || static_cast<unsigned int>(m) > selHuman->mdl->numMaterials) return nullptr;
-    return &selHuman->mdl->materials[m - 1];
-}
+kvnmtrl* Material(int m) { return KVE_SelectedMaterial(m); }
 
 bool Empty(const char* parms) { return !parms || !parms[0]; }
 
@@ -84,18 +78,26 @@ void kveinstr_alpha(char* parms, char* buffer) {
     mat->transparencyMode = 1;
 }
 
-void kveinstr_shininess(char* parms, char* buffer) {
+namespace {
+
+// One float field of a material: "%d,%f" material and value, or i1 and f1
+// for the empty text. A value that is not given keeps the current one.
+void SetMaterialFloat(const char* parms, float kvnmtrl::*field) {
     int m = gScriptVars.ints[0];
     float value = (float)gScriptVars.floats[0];
     if (!Empty(parms)) {
         m = MaterialNumber(parms);
         kvnmtrl* cur = Material(m);
         if (!cur) return;
-        value = cur->matShininess;
+        value = cur->*field;
         std::sscanf(parms, "%d,%f", &m, &value);
     }
-    if (kvnmtrl* mat = Material(m)) mat->matShininess = value;
+    if (kvnmtrl* mat = Material(m)) mat->*field = value;
 }
+
+}  // namespace
+
+void kveinstr_shininess(char* parms, char* buffer) { SetMaterialFloat(parms, &kvnmtrl::matShininess); }
 
 void kveinstr_smooth(char* parms, char* buffer) {
     int m = gScriptVars.ints[0];
@@ -113,16 +115,7 @@ void kveinstr_wire(char* parms, char* buffer) {
         gWireMesh = KVE_IsWord(parms, "true") ? 1 : 0;
         return;
     }
-    int m = gScriptVars.ints[0];
-    float width = (float)gScriptVars.floats[0];
-    if (!Empty(parms)) {
-        m = MaterialNumber(parms);
-        kvnmtrl* cur = Material(m);
-        if (!cur) return;
-        width = cur->wireSize;
-        std::sscanf(parms, "%d,%f", &m, &width);
-    }
-    if (kvnmtrl* mat = Material(m)) mat->wireSize = width;
+    SetMaterialFloat(parms, &kvnmtrl::wireSize);
 }
 
 void kveinstr_emission(char* parms, char* buffer) {

@@ -17,11 +17,7 @@ bool Empty(const char* parms) { return !parms || !parms[0]; }
 
 int LightIndex() { return (selectedLight >= 0 && selectedLight < kNumLights) ? selectedLight : 0; }
 
-kvnmtrl* Material(int m) {
-    if (!selHuman || !selHuman->mdl || !selHuman->mdl->materials) return nullptr;
-    if (m < 1 || static_cast<unsigned int>(m) > selHuman->mdl->numMaterials) return nullptr;
-    return &selHuman->mdl->materials[m - 1];
-}
+kvnmtrl* Material(int m) { return KVE_SelectedMaterial(m); }
 
 // Sets one colour of the selected light, or of a material of the current
 // object. which: GL_AMBIENT, GL_DIFFUSE or GL_SPECULAR.

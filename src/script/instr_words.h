@@ -1,10 +1,13 @@
-// Keyword operands ("true", "none", "all") of the world instructions. The
-// last line of a script text keeps its line end, so a keyword is matched
-// exactly (case-sensitive) up to a trailing CR or LF.
+// Operands shared by the world instructions: keywords ("true", "none",
+// "all") and material numbers of the current object's model.
 #pragma once
 
 #include <cstring>
 
+#include "models/KVE_Models.h"
+
+// The last line of a script text keeps its line end, so a keyword is matched
+// exactly (case-sensitive) up to a trailing CR or LF.
 inline bool KVE_IsWord(const char* parms, const char* word) {
     if (!parms || !word) return false;
     const size_t n = std::strlen(word);
@@ -12,4 +15,12 @@ inline bool KVE_IsWord(const char* parms, const char* word) {
     for (const char* p = parms + n; *p; ++p)
         if (*p != '\r' && *p != '\n') return false;
     return true;
+}
+
+// Material m (numbered from 1) of the current object's model, or null when no
+// object is selected or the model has no such material.
+inline kvnmtrl* KVE_SelectedMaterial(int m) {
+    if (!selHuman || !selHuman->mdl || !selHuman->mdl->materials) return nullptr;
+    if (m < 1 || static_cast<unsigned int>(m) > selHuman->mdl->numMaterials) return nullptr;
+    return &selHuman->mdl->materials[m - 1];
 }
