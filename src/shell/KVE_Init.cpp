@@ -7,18 +7,12 @@
 #include "render/KVE_Fonts.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "shell/KVE_Frame.h"
 #include "shell/KVE_win_types.h"
 #include "world/KVE_Culling.h"
 #include "world/KVE_Mesh.h"
 #include "world/KVE_Objects.h"
-
-// Steps owned by subsystems that provide them (see src/shell/pending_world.cpp
-// for the placeholders used until they exist).
-void EmptyLegacyCollisionLists();   // platforms, walls, planes
-void EmptyParticleSystemList();     // particle systems
-void CreateMarkerQuadrics();        // bone marker and the eight light markers
-void InitModelPatchList();          // model-patch list head
-void SetDefaultLightPositions();    // light 0 directional along +z
+#include "world/KVE_Particles.h"
 
 void KVE_Init() {
     // 1. List heads that are allocated on first use.

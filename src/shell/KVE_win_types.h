@@ -75,6 +75,52 @@ int GameLoop();
 void KVE_Init();
 
 // ---------------------------------------------------------------------------
+// Lists of the older collision code, the marker quadrics and the model
+// patches: list heads that start-up seeds and a level teardown empties.
+// Nothing in the player adds records to them; they are kept so that the
+// engine's initial state and its teardown stay complete.
+// ---------------------------------------------------------------------------
+
+struct fourcorner {  // one collision quad
+    vector_type corners[4];
+    fourcorner* next;
+};
+struct platfor {  // one walkable platform
+    vector_type corners[4];
+    float height;
+    platfor* next;
+};
+struct vertWall {  // one vertical wall
+    vector_type corners[4];
+    vertWall* next;
+};
+struct model_patch {  // one patch of a model (list head only)
+    model_patch* next;
+};
+
+extern fourcorner baseQuad;   // list heads (hold no data)
+extern platfor baseP;
+extern plane_type basePlane;
+extern vertWall baseWall;
+extern int gNumPlatforms;
+// Frees every quad, platform, plane and wall and empties the four lists.
+void EmptyLegacyCollisionLists();
+
+// The bone marker and the eight light markers (GLU quadrics).
+class GLUquadric;
+constexpr int kNumLightMarkers = 8;
+extern GLUquadric* boneBall;
+extern GLUquadric* gLightQuadrics[kNumLightMarkers];
+// Creates the quadrics that do not exist yet.
+void CreateMarkerQuadrics();
+
+extern model_patch* basePatch;  // head record, allocated by InitModelPatchList
+extern model_patch* curPatch;   // cursor
+// Allocates the head record when there is none; the list starts empty and
+// curPatch points at the head.
+void InitModelPatchList();
+
+// ---------------------------------------------------------------------------
 // Window, context and frame drawing
 // ---------------------------------------------------------------------------
 

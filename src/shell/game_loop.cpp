@@ -5,9 +5,7 @@
 #include "shell/KVE_win_types.h"
 #include "sound/KVE_Sound.h"
 #include "world/KVE_Objects.h"
-
-// Particle update (the particle systems provide it).
-void particle_idle();
+#include "world/KVE_Particles.h"
 
 int GameLoop() {
     // A stop requested by the previous update makes this frame's elapsed

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "models/KVE_ModelCache.h"
+#include "models/KVE_Models.h"
+#include "shell/KVE_Frame.h"
 #include "shell_fixture.h"
 #include "world/KVE_Objects.h"
 
@@ -23,6 +25,47 @@ TEST_F(ShellTest, InitialStateHasIndexEngineVariablesAndListHeads) {
     EXPECT_NE(baseMesh, nullptr);
     EXPECT_EQ(wasteHuman.objectType, 2);
     EXPECT_STREQ(currentLevelFolder, routePath);
+    // Marker quadrics, the model-patch head, light 0 along +z.
+    EXPECT_NE(boneBall, nullptr);
+    for (GLUquadric* q : gLightQuadrics) EXPECT_NE(q, nullptr);
+    ASSERT_NE(basePatch, nullptr);
+    EXPECT_EQ(basePatch->next, nullptr);
+    EXPECT_EQ(curPatch, basePatch);
+    EXPECT_EQ(LightPositions[0][2], 1.0f);
+    EXPECT_EQ(LightPositions[0][3], 0.0f);
+    // The default material and bone.
+    ASSERT_EQ(gNumMaterials, 1);
+    EXPECT_STREQ(gMaterials[0].name, "Default");
+    ASSERT_EQ(gNumBones, 1);
+    EXPECT_STREQ(gBones[0].signature, "None");
+    EXPECT_STREQ(gBones[0].fourchars, "None");
+    EXPECT_EQ(gCurBone, 0);
+}
+
+TEST_F(ShellTest, LegacyCollisionListsAreFreedAndEmptied) {
+    basePlane.next = new plane_type{};
+    basePlane.next->next = new plane_type{};
+    baseP.next = new platfor{};
+    baseWall.next = new vertWall{};
+    baseQuad.next = new fourcorner{};
+    gNumPlatforms = 1;
+    EmptyLegacyCollisionLists();
+    EXPECT_EQ(basePlane.next, nullptr);
+    EXPECT_EQ(baseP.next, nullptr);
+    EXPECT_EQ(baseWall.next, nullptr);
+    EXPECT_EQ(baseQuad.next, nullptr);
+    EXPECT_EQ(gNumPlatforms, 0);
+}
+
+TEST_F(ShellTest, SecondInitKeepsOneModelPatchHeadAndItsQuadrics) {
+    KVE_Init();
+    model_patch* head = basePatch;
+    GLUquadric* ball = boneBall;
+    basePatch->next = new model_patch{};
+    KVE_Init();
+    EXPECT_EQ(basePatch, head);
+    EXPECT_EQ(basePatch->next, nullptr);
+    EXPECT_EQ(boneBall, ball);
 }
 
 namespace {
