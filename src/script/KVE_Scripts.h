@@ -251,6 +251,9 @@ char* InterpretEscapeSequences(char* string);
 void HandleGameScripts();
 void HandleHumanScriptsForMask(long mask);
 void ExecuteHumanScriptsForMask(human_being* hum, long mask);
+// An object's scripts are going away with the object: a walk over that
+// object's scripts that is still open stops without touching it again.
+void KVE_NoteHumanScriptsRemoved(human_being* hum);
 
 // ---------------------------------------------------------------------------
 // Script checker

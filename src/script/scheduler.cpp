@@ -15,15 +15,47 @@ void HandleGameScripts() {
 }
 
 namespace {
+// Objects whose scripts are being walked now, innermost last (an event
+// raised from a script walks another object's scripts inside the first
+// walk). An object removed while its walk is open is flagged here, so the
+// walk stops without touching it again.
+constexpr int kMaxObjectWalks = 80;
+struct ObjectWalk {
+    human_being* hum;
+    int removed;
+};
+ObjectWalk gWalks[kMaxObjectWalks];
+int gWalkDepth = 0;
+
+class WalkGuard {
+public:
+    explicit WalkGuard(human_being* hum) {
+        if (gWalkDepth >= kMaxObjectWalks) return;
+        slot_ = gWalkDepth++;
+        gWalks[slot_] = {hum, 0};
+    }
+    ~WalkGuard() {
+        if (slot_ >= 0) gWalkDepth = slot_;
+    }
+    bool entered() const { return slot_ >= 0; }
+    bool removed() const { return gWalks[slot_].removed != 0; }
+
+private:
+    int slot_ = -1;
+};
+
 KVE_scripter* ScriptAt(human_being* hum, int index) {
     KVE_scripter* s = hum->scripts;
     for (int i = 0; s && i < index; ++i) s = s->next;
     return s;
 }
-}  // namespace
 
-void ExecuteHumanScriptsForMask(human_being* hum, long mask) {
-    if (!hum || !hum->scripts) return;
+// One pass of each of the object's scripts that matches mask. Returns 0 when
+// the object itself was removed meanwhile (the caller must not touch it).
+int RunObjectScripts(human_being* hum, long mask) {
+    if (!hum || !hum->scripts) return 1;
+    WalkGuard guard(hum);
+    if (!guard.entered()) return 1;  // nested too deeply: no pass could start anyway
     // The object's list may change under a running script (a script that
     // deletes itself or another one); the walk goes by position and looks the
     // record up again after each pass instead of following a next pointer of
@@ -32,17 +64,37 @@ void ExecuteHumanScriptsForMask(human_being* hum, long mask) {
     for (KVE_scripter* s = hum->scripts; s; s = ScriptAt(hum, index)) {
         if (s->eventMask & mask) {
             ExecuteKVECommandScript(s);
-            if (levelChanged) return;
+            if (guard.removed()) return 0;
+            if (levelChanged) return 1;
             if (ScriptAt(hum, index) != s) continue;  // removed: the next one slid into its place
         }
         ++index;
     }
+    return 1;
 }
+}  // namespace
+
+void KVE_NoteHumanScriptsRemoved(human_being* hum) {
+    for (int i = 0; i < gWalkDepth; ++i) {
+        if (gWalks[i].hum == hum) gWalks[i].removed = 1;
+    }
+}
+
+void ExecuteHumanScriptsForMask(human_being* hum, long mask) { RunObjectScripts(hum, mask); }
 
 void HandleHumanScriptsForMask(long mask) {
     if (!baseHuman) return;
-    for (humanPtr = baseHuman->next; humanPtr; humanPtr = humanPtr->next) {
-        ExecuteHumanScriptsForMask(humanPtr, mask);
+    // The walk keeps its own place: scripts move the shared cursor when they
+    // look objects up by name, and the walk must neither repeat nor skip
+    // objects because of that. The cursor is set to each object in turn.
+    for (human_being* h = baseHuman->next; h; h = h->next) {
+        humanPtr = h;
+        // An object removed by a script of another object (through an event)
+        // ends the walk for this frame: its place in the list is gone.
+        if (!RunObjectScripts(h, mask)) return;
         if (levelChanged) return;
     }
 }
+
+static void ResetScheduler() { gWalkDepth = 0; }
+static KVE_ResetRegistration gResetScheduler(ResetScheduler);

@@ -203,6 +203,7 @@ void DisposeScript(KVE_scripter* theScript) {
 
 void RemoveHumanScripts(human_being* hum) {
     if (!hum) return;
+    KVE_NoteHumanScriptsRemoved(hum);
     KVE_scripter* s = hum->scripts;
     hum->scripts = nullptr;
     while (s) {

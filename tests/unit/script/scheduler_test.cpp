@@ -176,3 +176,60 @@ TEST_F(SchedulerTest, ScriptRefreshedWhileRunningStartsOverNextPass) {
     ExecuteKVECommandScript(gRefreshed);
     EXPECT_EQ(1, R().ints[1]);
 }
+
+TEST_F(SchedulerTest, NameLookupsInScriptsNeitherRepeatNorSkipObjects) {
+    // Looking an object up by name moves the shared object cursor; the
+    // frame's walk still gives every object exactly one pass.
+    Place("a");
+    human_being* b = Place("b");
+    human_being* c = Place("c");
+    Place("d");
+    R().ints[4] = 5;
+    Attach(b, Lines({"loop", "addi 2,1", "if i,2,<,5", "get \"a\"", "endif", "endloop"}), 1);
+    Attach(c, Lines({"loop", "get \"d\"", "addi 3,1", "endloop"}), 1);
+    Attach(baseHuman->next->next->next->next, Lines({"loop", "addi 4,1", "endloop"}), 1);
+    HandleHumanScriptsForMask(1);
+    EXPECT_EQ(1, R().ints[1]);
+    EXPECT_EQ(1, R().ints[2]);
+    EXPECT_EQ(1, R().ints[3]);
+}
+
+namespace {
+// What removing an object does: unlink it, dispose of its scripts and
+// variables, free it.
+human_being* gVictim = nullptr;
+void RemoveVictimObject(char*, char*) {
+    if (!gVictim) return;
+    for (human_being* p = baseHuman; p->next; p = p->next) {
+        if (p->next != gVictim) continue;
+        p->next = gVictim->next;
+        RemoveHumanScripts(gVictim);
+        RemoveHumanVariables(gVictim);
+        delete gVictim;
+        gVictim = nullptr;
+        return;
+    }
+}
+}  // namespace
+
+TEST_F(SchedulerTest, ObjectRemovedThroughAnEventOfAnotherObjectEndsTheWalk) {
+    // a raises an event on b; b's script removes a while a's walk is open.
+    Hook hook(RemoveVictimObject);
+    human_being* a = new human_being();  // freed by the removal
+    KVE_CopyString(a->name, "a");
+    baseHuman->next = a;
+    human_being* b = Place("b");
+    human_being* c = Place("c");
+    gVictim = a;
+    selHuman = b;
+    Attach(a, Lines({"loop", "event 2", "addi 1,1", "endloop"}), 1);
+    Attach(a, Lines({"loop", "addi 1,100", "endloop"}), 1);
+    Attach(b, Lines({"savekey"}), 2);
+    Attach(c, Lines({"loop", "addi 3,1", "endloop"}), 1);
+    HandleHumanScriptsForMask(1);  // under ASan: the freed object is never touched again
+    EXPECT_EQ(nullptr, gVictim);
+    EXPECT_EQ(0, R().ints[0]);
+    EXPECT_EQ(b, baseHuman->next);
+    HandleHumanScriptsForMask(1);
+    EXPECT_GE(R().ints[2], 1);
+}
