@@ -140,14 +140,15 @@ void KVESetScript(const char* shortFileArg, int evMask) {
     KVE_scripter* found = nullptr;
     KVE_scripter* last = nullptr;
     if (toGame) {
+        // The search leaves the shared cursor on the last game script, as
+        // every loading does: a game script that refreshes an earlier one
+        // must not send the frame's walk back over the scripts that already
+        // had their pass.
         for (scriptPtr = baseScript.next; scriptPtr; scriptPtr = scriptPtr->next) {
             last = scriptPtr;
-            if (KVE_EqualString(scriptPtr->signature, shortFile)) {
-                found = scriptPtr;
-                break;
-            }
+            if (!found && KVE_EqualString(scriptPtr->signature, shortFile)) found = scriptPtr;
         }
-        scriptPtr = found ? found : last;
+        scriptPtr = last;
     } else {
         for (KVE_scripter* s = selHuman->scripts; s; s = s->next) {
             last = s;

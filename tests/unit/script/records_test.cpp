@@ -173,3 +173,27 @@ TEST_F(RecordsTest, ScriptAttachedByAGameScriptRunsFromTheNextFrame) {
     EXPECT_EQ(2, R().ints[0]);
     EXPECT_EQ(1, R().ints[1]);
 }
+
+TEST_F(RecordsTest, RefreshingAnEarlierGameScriptLeavesTheCursorOnTheLastOne) {
+    Write("Data/a.txt", "loop\naddi 2,1\nendloop\n");
+    Write("Data/b.txt", "loop\naddi 1,1\nif i,1,<,5\nscript \"Data/a.txt\",-1\nendif\nendloop\n");
+    Write("Data/c.txt", "loop\naddi 3,1\nendloop\n");
+    KVESetScript("Data/a.txt", 0);
+    KVESetScript("Data/b.txt", 0);
+    KVESetScript("Data/c.txt", 0);
+    KVE_scripter* c = scriptPtr;
+    KVESetScript("Data/a.txt", -1);
+    EXPECT_EQ(c, scriptPtr);
+    EXPECT_EQ(nullptr, c->next);
+
+    // One frame: b refreshes a, and the walk does not go back to a; in the
+    // next frame b refreshes nothing.
+    R().ints[4] = 2;
+    HandleGameScripts();
+    EXPECT_EQ(1, R().ints[0]);
+    EXPECT_EQ(1, R().ints[1]);
+    EXPECT_EQ(0, R().ints[2]);  // the cursor is on c: the walk ends behind b this frame
+    HandleGameScripts();
+    EXPECT_EQ(2, R().ints[0]);
+    EXPECT_EQ(1, R().ints[2]);
+}
