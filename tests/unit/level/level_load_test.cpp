@@ -2,7 +2,9 @@
 // script that joins the game scripts and first runs in the next frame, and
 // the failed load of a folder without a load script.
 #include "level_fixture.h"
+#include "models/KVE_ModelCache.h"
 #include "render/KVE_Fonts.h"
+#include "render/KVE_Textures.h"
 #include "world/KVE_Mesh.h"
 
 namespace leveltest {
@@ -64,6 +66,26 @@ TEST_F(LoadLevelTest, ReturnToNothingEmptiesEveryLevelList) {
     ReturnToNothing(0);
     ExpectEmptyWorld();
     EXPECT_EQ(CountGameScripts(), 0);
+}
+
+TEST_F(LoadLevelTest, TexturesAndCachedModelsGoOnlyWithAFullTeardown) {
+    for (int all : {0, 1}) {
+        SCOPED_TRACE(all);
+        auto* texture = static_cast<textureFile*>(std::calloc(1, sizeof(textureFile)));
+        KVE_CopyString(texture->fileName, "stone.png");
+        texture->next = baseTexture.next;
+        baseTexture.next = texture;
+        InitModelCache();
+        roverude_model* cached = new roverude_model{};
+        cached->next = baseMesh->next;
+        baseMesh->next = cached;
+        BuildWorld();
+        ReturnToNothing(all);
+        ExpectEmptyWorld();
+        EXPECT_EQ(baseTexture.next == nullptr, all == 1);
+        EXPECT_EQ(baseMesh->next == nullptr, all == 1);
+        ReturnToNothing(1);
+    }
 }
 
 TEST_F(LoadLevelTest, AnEmptyPathChangesNothing) {

@@ -47,6 +47,41 @@ TEST_F(ObjectInstructionTest, GetResolvesNamesAndFallsBackToThePlayer) {
     EXPECT_EQ(selHuman, b_);
 }
 
+// Which selecting instruction shows the bounding boxes of its new object and
+// hides those of the old one, in each edit mode.
+TEST_F(ObjectInstructionTest, SelectionMovesTheBoundingBoxMarks) {
+    struct Case {
+        const char* line;
+        int mode;
+        int oldBoxes;  // drawBoxes of the old selection afterwards
+        int newBoxes;  // of the new selection (-1: the player is selected)
+    } cases[] = {
+        {"get \"beta\"", 4, 0, 0},    {"get \"beta\"", 1, 0, 1},  {"get \"beta\"", 3, 0, 1},
+        {"get \"nobody\"", 4, 1, -1}, {"get \"nobody\"", 1, 0, -1},
+        {"player", 2, 1, -1},         {"player", 1, 0, -1},
+        {"getByID", 4, 0, 0},         {"getByID", 1, 0, 1},         {"getByID", 2, 0, 0},
+        {"make \"two\"", 4, 0, 0},    {"make \"two\"", 1, 0, 1},    {"make \"two\"", 2, 0, 1},
+        {"make \"two\"", 3, 0, 0},    {"clone", 4, 0, 0},           {"clone", 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " in edit mode " + std::to_string(c.mode));
+        editMode = c.mode;
+        selHuman = a_;
+        a_->mdl->drawBoxes = 1;
+        b_->mdl->drawBoxes = 0;
+        R().ints[0] = (int)b_->ID;
+        Exec(c.line);
+        EXPECT_EQ(a_->mdl->drawBoxes, c.oldBoxes);
+        if (c.newBoxes < 0) {
+            EXPECT_EQ(selHuman, nullptr);
+        } else {
+            ASSERT_NE(selHuman, nullptr);
+            ASSERT_NE(selHuman, a_);
+            EXPECT_EQ(selHuman->mdl->drawBoxes, c.newBoxes);
+        }
+    }
+}
+
 TEST_F(ObjectInstructionTest, GetMeInAGameScriptSelectsThePlayer) {
     selHuman = a_;
     gHumanScriptTarget = nullptr;
