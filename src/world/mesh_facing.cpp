@@ -1,6 +1,12 @@
 // Orientation of level triangles and small per-triangle helpers.
 #include "world/KVE_Mesh.h"
 
+// A surface with this normal faces a direction (a move, or a line of sight
+// from a point) when the two point against each other or meet square on.
+int isFrontFacingTo(vector_type normal, vector_type dir) {
+    return DotProduct(normal, dir) <= 0.0f ? 1 : 0;
+}
+
 void InvertTrigFacing(level_triangle* t) {
     mesh_vert* vp = t->vertexPtrs[1];
     t->vertexPtrs[1] = t->vertexPtrs[2];

@@ -74,6 +74,22 @@ TEST_F(MeshTest, FixFacingTurnsTheTriangleTowardsOrAwayFromThePoint) {
     }
 }
 
+TEST_F(MeshTest, FacingMeansTheNormalPointsAgainstOrAcrossTheDirection) {
+    struct Case {
+        vector_type dir;
+        int facing;
+    } cases[] = {
+        {{0, 0, -1}, 1},   // head-on
+        {{1, 0, 0}, 1},    // square on: dot product exactly 0
+        {{1, 0, -0.01f}, 1},
+        {{0, 0, 1}, 0},    // from behind
+        {{1, 0, 0.01f}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.facing, isFrontFacingTo(vector_type{0, 0, 1}, c.dir))
+            << c.dir.x << " " << c.dir.y << " " << c.dir.z;
+}
+
 TEST_F(MeshTest, VertexNormalsSumTheTrianglesThatUseTheVertex) {
     level_triangle* t = AddTestTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
     // A second triangle on the same first vertex, facing +x.
