@@ -56,6 +56,9 @@ struct kvnmtrl {
     char fileName[kModelPathSize];
     unsigned char mapType;  // non-zero when textured; 4 while a texture animation shows
     unsigned int materialTexture;
+    // Level materials only: each triangle's own texture (0 = none), drawn
+    // when the material itself has no texture.
+    unsigned int* triangleTextures;
 };
 
 enum : int { kAnimMorph = 0, kAnimSet = 1, kAnimInert = 2 };

@@ -5,6 +5,14 @@
 #include "models/draw_material_state.h"
 #include "world/KVE_Mesh.h"
 
+namespace {
+bool AnyTexture(const unsigned int* textures, unsigned int count) {
+    for (unsigned int t = 0; t < count; ++t)
+        if (textures[t]) return true;
+    return false;
+}
+}  // namespace
+
 void MaterialToRenderer(kvnmtrl* mat, int unused) {
     if (!mat) return;
     if (mat->matDiffuse[3] == 0.0f && mat->transparencyMode == 1) return;
@@ -34,12 +42,25 @@ void MaterialToRenderer(kvnmtrl* mat, int unused) {
     else
         glDisableClientState(GL_NORMAL_ARRAY);
 
-    if (!mat->mapType && mat->shadeModel != 0) {
+    // Triangles read with a texture of their own (Roverude sections, the
+    // importers) show it when the material has none, so a textured floor is
+    // not drawn blank.
+    const unsigned int* own = mat->mapType ? nullptr : mat->triangleTextures;
+    if (own && !AnyTexture(own, mat->numTriangles)) own = nullptr;
+    if (!mat->mapType && mat->shadeModel != 0 && !own) {
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * mat->numTriangles), GL_UNSIGNED_INT, mat->indices);
         return;
     }
     const float* uv = mat->UVs;
     for (unsigned int t = 0; t < mat->numTriangles; ++t) {
+        if (own) {
+            if (own[t]) {
+                glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, own[t]);
+            } else {
+                glDisable(GL_TEXTURE_2D);
+            }
+        }
         glBegin(GL_TRIANGLES);
         if (mat->shadeModel == 0 && mat->faceNormals) glNormal3fv(&mat->faceNormals[3 * t]);
         for (int c = 0; c < 3; ++c) {
@@ -48,6 +69,7 @@ void MaterialToRenderer(kvnmtrl* mat, int unused) {
         }
         glEnd();
     }
+    if (own) glDisable(GL_TEXTURE_2D);
 }
 
 void DrawAllMeshMaterials() {

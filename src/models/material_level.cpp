@@ -18,9 +18,11 @@ void FreeMaterialArrays(kvnmtrl& mat) {
     std::free(mat.indices);
     std::free(mat.faceNormals);
     std::free(mat.UVs);
+    std::free(mat.triangleTextures);
     mat.indices = nullptr;
     mat.faceNormals = nullptr;
     mat.UVs = nullptr;
+    mat.triangleTextures = nullptr;
     mat.numTriangles = 0;
 }
 

@@ -223,6 +223,7 @@ void MergeMaterialsAndTriangles(ImportedFile& f) {
         mat.indices = nullptr;
         mat.faceNormals = nullptr;
         mat.UVs = nullptr;
+        mat.triangleTextures = nullptr;
         for (const ImportTriangle& tri : im.triangles) {
             level_triangle* lt = NewMeshRecord<level_triangle>();
             for (int c = 0; c < 3; ++c) {

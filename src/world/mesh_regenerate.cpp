@@ -80,7 +80,7 @@ void MeshListToArray() {
         kvnmtrl& mat = gMaterials[m];
         size_t count = mat.numTriangles;
         if (!Resize(&mat.indices, count * 3) || !Resize(&mat.faceNormals, count * 3) ||
-            !Resize(&mat.UVs, count * 6)) {
+            !Resize(&mat.UVs, count * 6) || !Resize(&mat.triangleTextures, count)) {
             mat.numTriangles = 0;
         }
     }
@@ -98,6 +98,7 @@ void MeshListToArray() {
         mat.faceNormals[k * 3] = t->normal.x;
         mat.faceNormals[k * 3 + 1] = t->normal.y;
         mat.faceNormals[k * 3 + 2] = t->normal.z;
+        mat.triangleTextures[k] = t->theTexture;
         ++k;
     }
 }
