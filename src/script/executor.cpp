@@ -148,7 +148,10 @@ int RepeatCount(const char* parms) {
 void StartIdle(KVE_scripter* s, const char* parms) {
     float seconds = 0;
     std::sscanf(parms, "%f", &seconds);
-    s->idleTime = KVE_FloatToInt(static_cast<double>(seconds) * 1000.0);
+    // Seconds times 1000 in single precision, cut toward zero: "idle 0.7"
+    // waits 700 ms (in double precision the float 0.7 gives 699.99998).
+    const float milliseconds = seconds * 1000.0f;
+    s->idleTime = KVE_FloatToInt(milliseconds);
     s->executionStart = static_cast<long>(gCurrentTime);
     s->waitForExecution = 1;
 }
@@ -159,7 +162,9 @@ bool PassBlockedOrWaiting(KVE_scripter* s) {
     if (s->scriptStart != 0 && static_cast<unsigned long>(s->scriptStart) > gCurrentTime) return true;
     if (s->waitForExecution) {
         unsigned long elapsed = gCurrentTime - static_cast<unsigned long>(s->executionStart);
-        if (elapsed >= static_cast<unsigned long>(s->idleTime)) s->waitForExecution = 0;
+        // A negative idle waits no time; compared as an unsigned length it
+        // would hold the script for good.
+        if (s->idleTime <= 0 || elapsed >= static_cast<unsigned long>(s->idleTime)) s->waitForExecution = 0;
         return true;
     }
     return false;

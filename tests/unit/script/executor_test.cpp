@@ -101,6 +101,23 @@ TEST_F(ExecutorTest, IdleWaitsThenClearsThenRuns) {
     EXPECT_EQ(1, R().ints[0]);
 }
 
+TEST_F(ExecutorTest, IdleLengthsInMilliseconds) {
+    const struct {
+        const char* line;
+        long ms;
+    } cases[] = {
+        {"idle 0.5", 500}, {"idle 0.7", 700}, {"idle 2.3", 2300}, {"idle 0.0009", 0}, {"idle", 0}, {"idle -1", -1000},
+    };
+    for (const auto& c : cases) {
+        gCurrentTime = 5000;
+        KVE_scripter* s = Run(Lines({c.line, "addi 1,1"}));
+        EXPECT_EQ(c.ms, s->idleTime) << c.line;
+        gCurrentTime = 5000 + (c.ms > 0 ? c.ms : 0);
+        ExecuteKVECommandScript(s);  // the wait is over: only cleared
+        EXPECT_EQ(0, s->waitForExecution) << c.line;
+    }
+}
+
 TEST_F(ExecutorTest, IdleInsideLoopRestartsAtLoop) {
     KVE_scripter* s = Run(Lines({"loop", "addi 1,1", "idle 0", "addi 2,1", "endloop"}));
     EXPECT_EQ(1, R().ints[0]);
