@@ -43,16 +43,24 @@ void CloseFontFace(FontFace* ff) {
 
 namespace {
 
+// The texels a code is drawn from: columns [x0, x1), rows [y0, y1).
+struct CellRect {
+    int x0, x1, y0, y1;
+};
+
 // Lights the texels of a rendered glyph bitmap whose top-left corner lands on
-// (left, top), clipped to the image. Overlapping cells keep the brighter texel.
-void BlitGlyph(const FT_Bitmap& bm, int left, int top, unsigned char* rgba) {
+// (left, top), clipped to the image and to the glyph's own rectangle: ink a
+// glyph spreads beyond it (a hook reaching left of the pen, a stroke past the
+// advance) would otherwise show as a sliver at the edge of a neighbouring
+// character. Overlapping cells keep the brighter texel.
+void BlitGlyph(const FT_Bitmap& bm, int left, int top, const CellRect& cell, unsigned char* rgba) {
     for (unsigned int row = 0; row < bm.rows; ++row) {
         int y = top + static_cast<int>(row);
-        if (y < 0 || y >= kFontTextureSize) continue;
+        if (y < 0 || y >= kFontTextureSize || y < cell.y0 || y >= cell.y1) continue;
         const unsigned char* src = bm.buffer + static_cast<long>(row) * bm.pitch;
         for (unsigned int col = 0; col < bm.width; ++col) {
             int x = left + static_cast<int>(col);
-            if (x < 0 || x >= kFontTextureSize) continue;
+            if (x < 0 || x >= kFontTextureSize || x < cell.x0 || x >= cell.x1) continue;
             unsigned char level = 0;
             if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
                 level = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
@@ -69,20 +77,24 @@ void BlitGlyph(const FT_Bitmap& bm, int left, int top, unsigned char* rgba) {
     }
 }
 
-// Renders the glyph of one code at pen position (x, cellTop); returns its
-// advance width in pixels, 0 when the face has no glyph for it.
-int DrawCode(FontFace* ff, unsigned char code, int x, int cellTop, unsigned char* rgba) {
+// Renders the glyph of one code at pen position (x, cellTop) of a font of
+// `size` points; returns its advance width in pixels, 0 when the face has no
+// glyph for it.
+int DrawCode(FontFace* ff, unsigned char code, int x, int cellTop, int size, unsigned char* rgba) {
     unsigned int unicode = FontCodeToUnicode(code);
     if (unicode == 0) return 0;
     FT_UInt index = FT_Get_Char_Index(ff->face, unicode);
     if (index == 0) return 0;
     if (FT_Load_Glyph(ff->face, index, FT_LOAD_RENDER) != 0) return 0;
     FT_GlyphSlot slot = ff->face->glyph;
-    if (slot->format == FT_GLYPH_FORMAT_BITMAP)
-        BlitGlyph(slot->bitmap, x + slot->bitmap_left, cellTop + ff->ascent - slot->bitmap_top, rgba);
     long advance = (slot->advance.x + 32) >> 6;
     if (advance < 0) advance = 0;
     if (advance > kFontTextureSize) advance = kFontTextureSize;
+    // The rectangle the string drawing takes for this code: its advance wide,
+    // from size - 1 rows above the cell top to 2 size - 1 rows below it.
+    const CellRect cell = {x, x + static_cast<int>(advance), cellTop - (size - 1), cellTop + 2 * size - 1};
+    if (slot->format == FT_GLYPH_FORMAT_BITMAP)
+        BlitGlyph(slot->bitmap, x + slot->bitmap_left, cellTop + ff->ascent - slot->bitmap_top, cell, rgba);
     return static_cast<int>(advance);
 }
 
@@ -98,7 +110,7 @@ void RasteriseFontCodes(FontFace* ff, int firstCode, font_type* font, unsigned c
         const int cellTop = 32 * row + 16 - size;
         for (int k = 0; k < 16; ++k) {
             const int c = firstCode + 16 * row + k;
-            const int w = DrawCode(ff, static_cast<unsigned char>(c), x, cellTop, rgba);
+            const int w = DrawCode(ff, static_cast<unsigned char>(c), x, cellTop, size, rgba);
             x += w + 1;
             font->int_lengths[c] = w;
             font->lengths[c] = w * unit;

@@ -3,8 +3,11 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -140,6 +143,64 @@ TEST_F(FontBuildTest, LongFaceNameIsCutToTheSignatureField) {
     font_type* font = BuildGLFont(name.c_str(), 12);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(std::string(font->signature), name.substr(0, kFontSignatureSize - 1));
+}
+
+// Every code's texture rectangle holds its own glyph and nothing of its
+// neighbours: faces whose hooks reach left of the pen (the serif J and j) or
+// whose strokes pass the advance (the serif f) must not leave slivers at the
+// edges of the characters beside them. Each glyph is rendered alone here and
+// compared with its rectangle in the grid, over the rows of its own cell.
+TEST_F(FontBuildTest, EachCellHoldsOnlyItsOwnGlyph) {
+    for (int points : {12, 14}) {
+        SCOPED_TRACE(points);
+        char file[kPathSize];
+        int index = 0;
+        ASSERT_TRUE(FindFontFile("DejaVu Serif", file, sizeof file, &index));
+        const int pixels = FontPixelSize(points);
+        FontFace* face = OpenFontFace(file, index, pixels);
+        ASSERT_NE(face, nullptr);
+        font_type font{};
+        font.fontSize = points;
+
+        FT_Library lib = nullptr;
+        ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+        FT_Face ft = nullptr;
+        ASSERT_EQ(FT_New_Face(lib, file, index, &ft), 0);
+        ASSERT_EQ(FT_Set_Pixel_Sizes(ft, 0, pixels), 0);
+        const int ascent = static_cast<int>((ft->size->metrics.ascender + 32) >> 6);
+        const int cellHeight = ascent + static_cast<int>((-ft->size->metrics.descender + 32) >> 6);
+        ASSERT_LE(cellHeight, 32);  // rows of cells do not overlap at these sizes
+
+        int compared = 0;
+        std::vector<unsigned char> grid(256 * 256 * 4);
+        for (int first : {0, 128}) {
+            RasteriseFontCodes(face, first, &font, grid.data());
+            for (int c = first; c < first + 128; ++c) {
+                const int w = font.int_lengths[c];
+                if (w == 0) continue;
+                ASSERT_EQ(FT_Load_Char(ft, FontCodeToUnicode(static_cast<unsigned char>(c)), FT_LOAD_RENDER), 0);
+                const FT_Bitmap& bm = ft->glyph->bitmap;
+                const int x0 = static_cast<int>(std::lround(font.offsets_h[c] * 256));
+                const int top = static_cast<int>(std::lround(font.offsets_v[c] * 256));
+                const int gx = x0 + ft->glyph->bitmap_left, gy = top + ascent - ft->glyph->bitmap_top;
+                for (int y = std::max(top, 0); y < std::min(top + cellHeight, 256); ++y) {
+                    for (int x = x0; x < std::min(x0 + w, 256); ++x) {
+                        int alone = 0;
+                        const int bx = x - gx, by = y - gy;
+                        if (bx >= 0 && by >= 0 && bx < static_cast<int>(bm.width) && by < static_cast<int>(bm.rows))
+                            alone = bm.buffer[by * bm.pitch + bx];
+                        const int inGrid = grid[(y * 256 + x) * 4 + 3];
+                        ASSERT_EQ(inGrid, alone) << "code " << c << " texel " << x << "," << y;
+                        ++compared;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(compared, 10000);
+        FT_Done_Face(ft);
+        FT_Done_FreeType(lib);
+        CloseFontFace(face);
+    }
 }
 
 // ---------------------------------------------------------------------------
