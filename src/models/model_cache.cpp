@@ -44,7 +44,9 @@ void ImportAllRoverudeModels() {
     InitModelCache();
     char path[kPathSize * 2];
     std::snprintf(path, sizeof path, "%scache", routePath);
-    FILE* list = std::fopen(path, "rb");
+    // Anything but a plain file (a pipe would block the start) counts as
+    // missing.
+    FILE* list = FileExists(path) ? std::fopen(path, "rb") : nullptr;
     if (!list) {
         OutputToConsole("//Model precache file was not found!\n");
         return;

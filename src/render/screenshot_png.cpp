@@ -2,6 +2,7 @@
 // the PNG file written chunk by chunk: signature, IHDR, one IDAT holding the
 // zlib stream of the filtered rows, IEND.
 #include <GL/gl.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -99,6 +100,13 @@ int SaveScreenshotToPNG(const char* fullPath, int alphaChannel, int supersamplin
     const int width = screenRect.right - screenRect.left;
     const int height = screenRect.bottom - screenRect.top;
     if (!fullPath || width <= 0 || height <= 0) {
+        ReportUnwritable(fullPath);
+        return 0;
+    }
+    // Only a plain file is replaced: opening a pipe for writing would wait
+    // for a reader for ever, and a device or folder is no picture.
+    struct stat st;
+    if (stat(fullPath, &st) == 0 && !S_ISREG(st.st_mode)) {
         ReportUnwritable(fullPath);
         return 0;
     }

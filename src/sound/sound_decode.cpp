@@ -1,6 +1,7 @@
 // Decoding of sound files with libsndfile into the mono 16-bit samples that
 // positioned playback needs (several channels are mixed down).
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -17,6 +18,10 @@ int DecodeSoundFile(const char* path, short** samples, long* frames, int* rate) 
     *samples = nullptr;
     *frames = 0;
     *rate = 0;
+    // Only plain files: opening a pipe would wait for a writer for ever, and
+    // a device could feed data without end.
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     SF_INFO info = {};
     SNDFILE* sf = sf_open(path, SFM_READ, &info);
     if (!sf) return 0;

@@ -2,6 +2,7 @@
 // a read-back through libpng; and a capture of a real frame.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -136,8 +137,19 @@ TEST_F(PngTest, UncreatableFileIsReportedOnTheConsole) {
     std::vector<unsigned char> px = Gradient(4, 4);
     EXPECT_FALSE(WritePNGImage("/no/such/dir/shot.png", px.data(), 4, 4, 0));
     screenRect = {0, 0, 4, 4};
-    EXPECT_FALSE(SaveScreenshotToPNG("/no/such/dir/shot.png", 0, 0, 0));
-    EXPECT_EQ(Console(), "//Cannot write screenshot: \"/no/such/dir/shot.png\"\n");
+    // A missing folder, a folder, and a pipe nobody reads (which must not
+    // block the game).
+    const std::string dir = path_ + ".d";
+    const std::string fifo = path_ + ".fifo";
+    std::filesystem::create_directory(dir);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& bad : {std::string("/no/such/dir/shot.png"), dir, fifo}) {
+        Console().clear();
+        EXPECT_FALSE(SaveScreenshotToPNG(bad.c_str(), 0, 0, 0)) << bad;
+        EXPECT_EQ(Console(), "//Cannot write screenshot: \"" + bad + "\"\n");
+    }
+    std::filesystem::remove(dir);
+    std::filesystem::remove(fifo);
 }
 
 TEST_F(PngTest, CaptureOfAFrameHasTheScreenSizeAndTheClearColour) {

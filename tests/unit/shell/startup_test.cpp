@@ -1,4 +1,5 @@
 // The engine's initial state and the model precache list read at start-up.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -88,6 +89,13 @@ protected:
 }  // namespace
 
 TEST_F(PrecacheTest, MissingListIsReported) {
+    ImportAllRoverudeModels();
+    EXPECT_EQ(Console(), "//Model precache file was not found!\n");
+}
+
+TEST_F(PrecacheTest, ListThatIsNoPlainFileCountsAsMissing) {
+    // A pipe would block the start waiting for a writer.
+    ASSERT_EQ(mkfifo("cache", 0600), 0);
     ImportAllRoverudeModels();
     EXPECT_EQ(Console(), "//Model precache file was not found!\n");
 }

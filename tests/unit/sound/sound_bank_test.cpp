@@ -2,6 +2,7 @@
 // slot range, loading over an occupied slot, channels, and the WAV capture
 // that is silent until a sound plays.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -96,6 +97,10 @@ TEST_F(SoundTest, DecodingMixesChannelsDownAndRejectsNonSound) {
     std::ofstream("Sounds/junk.wav") << "RIFF....WAVEjunk that is not a sound";
     EXPECT_FALSE(DecodeSoundFile("Sounds/junk.wav", &s, &frames, &rate));
     EXPECT_FALSE(DecodeSoundFile("Sounds/missing.wav", &s, &frames, &rate));
+    // A folder and a pipe nobody writes to (which must not block).
+    EXPECT_FALSE(DecodeSoundFile("Sounds", &s, &frames, &rate));
+    ASSERT_EQ(mkfifo("Sounds/pipe.wav", 0600), 0);
+    EXPECT_FALSE(DecodeSoundFile("Sounds/pipe.wav", &s, &frames, &rate));
 }
 
 TEST_F(SoundTest, SlotsOutsideTheBankAreRejected) {
