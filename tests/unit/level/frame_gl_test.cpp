@@ -73,6 +73,50 @@ TEST_F(FrameTest, NoFrameIsDrawnWhileALevelChangeIsPending) {
     EXPECT_EQ(px[2], 0);
 }
 
+// Lights are placed in world coordinates (after the camera), fog follows its
+// switch, and a frame ends with the camera, the 3D projection, lighting and
+// depth test loaded for the code that runs between frames.
+TEST_F(FrameTest, AFrameLeavesTheCameraLoadedAndPlacesLightsAndFog) {
+    playerPos = {3, 1, 0};  // eye at (3, 2, 0)
+    viewangle = 0;
+    LightPositions[1][0] = 0, LightPositions[1][1] = 0, LightPositions[1][2] = 0, LightPositions[1][3] = 1;
+    gFogStart = 2.0f;
+    gFogEnd = 30.0f;
+    fogColor[0] = 0.25f;
+    for (int fog : {0, 1}) {
+        SCOPED_TRACE(fog);
+        doFog = fog;
+        doScreenshot = 1;
+        DrawGLScene();
+        EXPECT_EQ(glIsEnabled(GL_FOG) == GL_TRUE, fog == 1);
+        float v[4];
+        glGetFloatv(GL_FOG_START, v);
+        EXPECT_FLOAT_EQ(v[0], 2.0f);
+        glGetFloatv(GL_FOG_END, v);
+        EXPECT_FLOAT_EQ(v[0], 30.0f);
+        glGetFloatv(GL_FOG_COLOR, v);
+        EXPECT_FLOAT_EQ(v[0], 0.25f);
+        // The renderer keeps light positions in eye coordinates.
+        glGetLightfv(GL_LIGHT1, GL_POSITION, v);
+        EXPECT_FLOAT_EQ(v[0], -3.0f);
+        EXPECT_FLOAT_EQ(v[1], -2.0f);
+        EXPECT_FLOAT_EQ(v[3], 1.0f);
+
+        float projection[16], modelview[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+        for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(projection[k], Matrix_3D[k]) << k;
+        EXPECT_FLOAT_EQ(modelview[12], -3.0f);
+        EXPECT_FLOAT_EQ(modelview[13], -2.0f);  // the eye is one unit above the player
+        EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        GLboolean depthWrites = GL_FALSE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        EXPECT_TRUE(depthWrites);
+    }
+}
+
 TEST_F(FrameTest, ProjectedPointsCountDownFromTheTopEdge) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
