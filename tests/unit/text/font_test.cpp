@@ -396,11 +396,12 @@ TEST_F(TextDrawTest, EachCodeIsDrawnFromItsOwnTexture) {
         int litTexels = 0, differsFromOther = 0;
         for (int j = 0; j < 3 * s - 2; ++j) {
             for (int i = 0; i < w; ++i) {
-                // The textures repeat: the rows above the first row of cells
-                // come from the bottom of the texture.
-                const int tx = (tx0 + i + 256) % 256, ty = (ty0 + j + 256) % 256;
-                const int t = own[(ty * 256 + tx) * 4 + 3];
-                const int o = other[(ty * 256 + tx) * 4 + 3];
+                // Beyond the texture's edges (above the first row of cells)
+                // nothing shows.
+                const int tx = tx0 + i, ty = ty0 + j;
+                const bool inside = tx >= 0 && tx < 256 && ty >= 0 && ty < 256;
+                const int t = inside ? own[(ty * 256 + tx) * 4 + 3] : 0;
+                const int o = inside ? other[(ty * 256 + tx) * 4 + 3] : 0;
                 // White text, alpha blended over black: brightness t * t / 255.
                 const int expected = t * t / 255;
                 const unsigned char* p = TextGLWindow::Pixel(px, h + i, v - 2 * s + 1 + j);
@@ -412,6 +413,42 @@ TEST_F(TextDrawTest, EachCodeIsDrawnFromItsOwnTexture) {
         EXPECT_GT(litTexels, 5);
         EXPECT_GT(differsFromOther, 5);
     }
+}
+
+// At 20 points the rectangles of the first row of cells reach above the
+// texture and a row of capitals runs past its right edge. What lies beyond
+// the edges is empty: not the glyphs of the texture's far side.
+TEST_F(TextDrawTest, NothingShowsFromBeyondTheTextureEdges) {
+    font_type* big = BuildGLFont("Arial", 20);
+    ASSERT_NE(big, nullptr) << gConsoleText;
+    const int s = big->fontSize;
+    int beyondRight = -1;  // a code whose whole cell lies past the right edge
+    for (int c = 0; c < 256 && beyondRight < 0; ++c)
+        if (big->int_lengths[c] > 0 && big->u[c][0] >= 1.0f) beyondRight = c;
+    ASSERT_GE(beyondRight, 0);
+
+    // The euro sign heads the second texture: its top rows lie above the
+    // texture, where the repeat would bring in the last row (eth to y umlaut).
+    const int cellTopRow = static_cast<int>(std::lround(big->offsets_v[0x80] * 256));
+    ASSERT_LT(cellTopRow, s - 1);
+    const int h = 40, v = 100;
+    window_.Begin2D();
+    glColor4f(1, 1, 1, 1);
+    gInsertionPoint_h = h;
+    gInsertionPoint_v = v;
+    KVEDrawString("\x80", big, 300, 0);
+    auto px = window_.ReadPixels();
+    const int aboveTexture = v - 2 * s + 1 + (s - 1 - cellTopRow);  // screen row of texture row 0
+    EXPECT_EQ(TopLitRow(px, h, h + big->int_lengths[0x80], v - 2 * s + 1, aboveTexture), -1);
+    EXPECT_GE(TopLitRow(px, h, h + big->int_lengths[0x80], aboveTexture, v + s - 1), 0);
+
+    window_.Begin2D();
+    gInsertionPoint_h = h;
+    gInsertionPoint_v = v;
+    const char text[2] = {static_cast<char>(beyondRight), 0};
+    KVEDrawString(text, big, 300, 0);
+    px = window_.ReadPixels();
+    EXPECT_EQ(TopLitRow(px, 0, TextGLWindow::kWidth, 0, TextGLWindow::kHeight), -1) << "code " << beyondRight;
 }
 
 TEST_F(TextDrawTest, BoxesAreKeyedByIDAndKeepTheirPlace) {
