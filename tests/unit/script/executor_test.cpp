@@ -5,6 +5,14 @@
 
 #include "script_fixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (its interface header is not
+// always installed).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#define KVE_COUNTS_ALLOCATIONS 1
+#endif
+
 using CompilerTest = ScriptTest;
 using ExecutorTest = ScriptTest;
 
@@ -291,4 +299,42 @@ TEST(Random, SequenceIsBitExact) {
     for (int& v : a) v = MyRandom();
     RANROT_init(12345);
     for (int v : a) EXPECT_EQ(v, RANROT_rand());
+}
+
+#if defined(KVE_COUNTS_ALLOCATIONS)
+namespace {
+// Heap allocations counted while armed (the sanitizer runtime calls the hook
+// for every malloc and new of the process).
+volatile bool gCountAllocations = false;
+volatile long gAllocations = 0;
+void CountMalloc(const volatile void*, size_t) {
+    if (gCountAllocations) gAllocations = gAllocations + 1;
+}
+void IgnoreFree(const volatile void*) {}
+}  // namespace
+#endif
+
+TEST_F(ExecutorTest, PassesAllocateNothing) {
+#if !defined(KVE_COUNTS_ALLOCATIONS)
+    GTEST_SKIP() << "allocation counting needs the sanitizer runtime";
+#else
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree) != 0;
+    ASSERT_TRUE(installed);
+    Compile(Lines({"begin Step", "addi 5,1", "end"}));
+    const std::string text = Lines({"loop", "repeat 20", "seti 1,7", "addi 1,i2", "multi 1,2", "setf 2,i1",
+                                    "addf 2,0.5", "multf 2,f2", "if i,1,>,2", "sets 3,i1", "else", "sets 3,\"x\"",
+                                    "endif", "Step", "endrepeat", "endloop"});
+    KVE_scripter* compiled = Compile(text);
+    KVE_scripter* interpreted = Compile(text);
+    RemoveCompiledCodeFromScript(interpreted);  // the text interpreter's path
+    for (KVE_scripter* s : {compiled, interpreted}) {
+        ExecuteKVECommandScript(s);  // first pass outside the count
+        gAllocations = 0;
+        gCountAllocations = true;
+        for (int pass = 0; pass < 10; ++pass) ExecuteKVECommandScript(s);
+        gCountAllocations = false;
+        EXPECT_EQ(0, gAllocations) << (s == compiled ? "compiled" : "text");
+    }
+    EXPECT_EQ(22 * 20, R().ints[4]);
+#endif
 }
