@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A level built by its load script: a Roverude floor, a red cube and a
+# A level built by its load script: a textured Roverude floor, a red cube and a
 # textured box, a second light, fog, a tint file, and a display cube that lies
 # far behind the box in camera space and must still be drawn over it. The
 # screenshot is compared with a golden image (small per-pixel tolerance; a
@@ -43,8 +43,17 @@ def near(p, q, tol):
 px = shot.pixel
 check("background is the backcol colour", near(px(80, 10), (26, 26, 76), 4))
 check("eye one unit above the player: sky just above the horizon", near(px(80, 62), (26, 26, 76), 4))
-floor_far, floor_near = px(80, 66), px(80, 115)
-check("floor just below the horizon", floor_far[0] > 120 and floor_far[0] - floor_far[2] < 40)
+def spread(p):
+    return max(p) - min(p)
+
+# The floor carries the checked texture of its triangles: yellow and blue
+# squares near the camera, fogged towards grey near the horizon.
+floor_far = [px(x, 66) for x in list(range(20, 46)) + list(range(115, 141))]
+floor_near = [px(x, 115) for x in list(range(20, 46)) + list(range(115, 141))]
+check("floor just below the horizon", all(not near(p, (26, 26, 76), 20) for p in floor_far))
+yellow_floor, blue_floor = px(100, 115), px(40, 115)
+check("floor shows yellow squares", yellow_floor[0] > 150 and yellow_floor[2] < 110)
+check("floor shows blue squares", blue_floor[2] > 130 and blue_floor[0] < 110)
 red = px(60, 66)
 check("red cube left of the centre is drawn", red[0] > 200 and red[1] < 90 and red[2] < 90)
 yellow, blue = px(97, 62), px(105, 60)
@@ -52,8 +61,9 @@ check("textured box shows its yellow squares", yellow[0] > 180 and yellow[1] > 1
 check("textured box shows its blue squares", blue[2] > 150 and blue[0] < 130)
 hud = px(100, 68)
 check("display cube drawn over the nearer box", hud[1] > hud[0] + 60 and hud[1] > hud[2] + 60)
-check("tint 1, 0.85, 0.85 on the floor", floor_near[0] - floor_near[1] >= 15 and abs(floor_near[1] - floor_near[2]) <= 4)
-check("far floor fogged towards grey", floor_near[0] - floor_far[0] >= 8)
+check("tint 1, 0.85, 0.85 on the floor", yellow_floor[0] - yellow_floor[1] >= 15)
+check("far floor fogged towards grey",
+      max(spread(p) for p in floor_far) <= 90 and max(spread(p) for p in floor_near) >= 100)
 
 bad = pngimage.compare(shot, golden, 12, sys.argv[3])
 limit = shot.width * shot.height // 200
