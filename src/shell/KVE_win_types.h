@@ -22,6 +22,19 @@ struct tagRECT {
     int left, top, right, bottom;
 };
 
+// Frees every record linked after a list head and leaves the head's link
+// null.
+template <typename T>
+void KVE_FreeChainAfterHead(T* head) {
+    T* rec = head->next;
+    head->next = nullptr;
+    while (rec) {
+        T* next = rec->next;
+        delete rec;
+        rec = next;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Timed tasks and the game clock
 // ---------------------------------------------------------------------------

@@ -58,15 +58,7 @@ void AppendTimedTask(timed_task* task) {
     last->next = task;
 }
 
-void RemoveAllTimedTasks() {
-    timed_task* t = baseTask.next;
-    while (t) {
-        timed_task* next = t->next;
-        delete t;
-        t = next;
-    }
-    baseTask.next = nullptr;
-}
+void RemoveAllTimedTasks() { KVE_FreeChainAfterHead(&baseTask); }
 
 int64_t KVE_ReadClockMs() {
     if (gFixedStepMs > 0) {

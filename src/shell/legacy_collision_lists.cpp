@@ -10,24 +10,13 @@ vertWall baseWall = {};
 int gNumPlatforms = 0;
 
 namespace {
-template <typename T>
-void FreeChain(T* head) {
-    T* rec = head->next;
-    head->next = nullptr;
-    while (rec) {
-        T* next = rec->next;
-        delete rec;
-        rec = next;
-    }
-}
-
 KVE_ResetRegistration gResetLegacyCollision(EmptyLegacyCollisionLists);
 }  // namespace
 
 void EmptyLegacyCollisionLists() {
-    FreeChain(&baseQuad);
-    FreeChain(&baseP);
-    FreeChain(&basePlane);
-    FreeChain(&baseWall);
+    KVE_FreeChainAfterHead(&baseQuad);
+    KVE_FreeChainAfterHead(&baseP);
+    KVE_FreeChainAfterHead(&basePlane);
+    KVE_FreeChainAfterHead(&baseWall);
     gNumPlatforms = 0;
 }

@@ -6,19 +6,8 @@ model_patch* basePatch = nullptr;
 model_patch* curPatch = nullptr;
 
 namespace {
-void FreePatchesAfterHead() {
-    if (!basePatch) return;
-    model_patch* p = basePatch->next;
-    basePatch->next = nullptr;
-    while (p) {
-        model_patch* next = p->next;
-        delete p;
-        p = next;
-    }
-}
-
 void ResetModelPatches() {
-    FreePatchesAfterHead();
+    if (basePatch) KVE_FreeChainAfterHead(basePatch);
     delete basePatch;
     basePatch = nullptr;
     curPatch = nullptr;
@@ -28,7 +17,7 @@ KVE_ResetRegistration gResetModelPatches(ResetModelPatches);
 
 void InitModelPatchList() {
     if (basePatch)
-        FreePatchesAfterHead();
+        KVE_FreeChainAfterHead(basePatch);
     else
         basePatch = new model_patch{};
     curPatch = basePatch;
