@@ -70,8 +70,10 @@ int WavWrite(KVE_WavWriter* w, const short* samples, long frames) {
 int WavClose(KVE_WavWriter* w) {
     if (!w || !w->file) return 0;
     int ok = 1;
-    // A RIFF size field holds 32 bits: a longer capture keeps its first 4 GB.
-    uint32_t bytes = w->dataBytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : (uint32_t)w->dataBytes;
+    // The RIFF size (data size + 36) holds 32 bits: a longer capture keeps
+    // its first 4 GB, a whole number of frames.
+    constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 36u - 3u;  // a multiple of 4
+    const uint32_t bytes = w->dataBytes > kMaxDataBytes ? kMaxDataBytes : (uint32_t)w->dataBytes;
     unsigned char h[44];
     BuildHeader(h, w->channels, w->rate, bytes);
     if (std::fseek(w->file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, w->file) != sizeof h) ok = 0;

@@ -192,3 +192,21 @@ TEST_F(SoundTest, BeepIsAShortToneOnAFreeChannel) {
     EXPECT_GT(Peak(s, 0, 4410 * 2), 1000);           // heard at once
     EXPECT_LE(Peak(s, 8820 * 2, s.size()), 4);       // and over after 0.2 s
 }
+
+TEST_F(SoundTest, OversizedCaptureKeepsConsistentWavSizes) {
+    // The sizes of a capture longer than a WAV file can describe: the header
+    // must not wrap around to a tiny RIFF size.
+    const std::string out = (dir_ / "long.wav").string();
+    KVE_WavWriter w;
+    ASSERT_TRUE(WavOpen(&w, out.c_str(), 2, 44100));
+    w.dataBytes = 5000000000ull;
+    ASSERT_TRUE(WavClose(&w));
+    std::ifstream f(out, std::ios::binary);
+    unsigned char h[44];
+    ASSERT_TRUE(f.read((char*)h, sizeof h));
+    const uint32_t riff = h[4] | h[5] << 8 | h[6] << 16 | (uint32_t)h[7] << 24;
+    const uint32_t data = h[40] | h[41] << 8 | h[42] << 16 | (uint32_t)h[43] << 24;
+    EXPECT_EQ((uint64_t)riff, (uint64_t)data + 36);
+    EXPECT_GT(data, 4000000000u);
+    EXPECT_EQ(data % 4, 0u);  // whole stereo frames
+}
