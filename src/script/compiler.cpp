@@ -88,6 +88,9 @@ void AppendBodyLine(MacroBody& body, const char* line) {
 void CompileScript(KVE_scripter* theScript) {
     if (!theScript) return;
     RemoveCompiledCodeFromScript(theScript);
+    // A recompiled record runs again from the top, also when its text
+    // compiles to nothing and is interpreted.
+    theScript->offset = 0;
     theScript->contents[kScriptContentsSize - 1] = '\0';
     int length = static_cast<int>(std::strlen(theScript->contents));
     if (length == 0) return;

@@ -197,3 +197,19 @@ TEST_F(RecordsTest, RefreshingAnEarlierGameScriptLeavesTheCursorOnTheLastOne) {
     EXPECT_EQ(2, R().ints[0]);
     EXPECT_EQ(1, R().ints[2]);
 }
+
+TEST_F(RecordsTest, RefreshedInterpretedScriptRunsAgainFromTheTop) {
+    // The call of a macro that does not exist yet compiles to nothing, so the
+    // text is interpreted.
+    Write("Data/later.txt", "Later\n");
+    KVESetScript("Data/later.txt", 0);
+    KVE_scripter* s = baseScript.next;
+    ASSERT_NE(nullptr, s);
+    ASSERT_EQ(nullptr, s->allCompiled);
+    ExecuteKVECommandScript(s);  // the word is unknown yet: the text is done
+    KVESetScript("Data/later.txt", -1);
+    ASSERT_EQ(nullptr, s->allCompiled);
+    Compile(Lines({"begin Later", "addi 1,1", "end"}));
+    ExecuteKVECommandScript(s);
+    EXPECT_EQ(1, R().ints[0]);
+}
