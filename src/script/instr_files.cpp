@@ -100,15 +100,13 @@ void kveinstr_open(char* parms, char* buffer) {
     char name[kPathSize];
     const char* rest = nullptr;
     if (!ScanQuoted(parms, name, sizeof name, &rest)) return;
-    // The mode behind the comma, without the line end a script's last line
-    // may keep; none means reading.
+    // The mode is the word behind the comma: blanks around it and the line
+    // end a script's last line may keep are not part of it; none means
+    // reading.
     char mode[64] = "r";
     if (rest[0] == ',') {
         char given[sizeof mode];
-        KVE_CopyString(given, rest + 1);
-        size_t len = std::strlen(given);
-        while (len > 0 && (given[len - 1] == '\r' || given[len - 1] == '\n')) given[--len] = '\0';
-        if (len > 0) KVE_CopyString(mode, given);
+        if (std::sscanf(rest + 1, "%63s", given) == 1) KVE_CopyString(mode, given);
     }
     char path[kPathSize];
     if (!FormPath(name, path, sizeof path) || !KVE_PathInGameFolder(path, "open")) return;

@@ -223,6 +223,7 @@ TEST_F(ScriptFileTest, OnlyStandardFileModesReachTheCLibrary) {
         {"r", true},    {"rb", true},   {"r+", true},   {"r+b", true}, {"rb+", true},
         {"w", true},    {"wb", true},   {"w+", true},   {"a", true},   {"ab+", true},
         {"w\r", true},  // the line end of a script's last line is not part of the mode
+        {" w", true},   {"a+ ", true},  // nor are the blanks around the word
         {"x", false},   {"rw", false},  {"r++", false}, {"wx", false}, {"rt", false},
         {"w,ccs=UTF-8", false},         {"wbb", false}, {"re", false}, {"R", false},
     };
