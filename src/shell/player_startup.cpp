@@ -97,7 +97,9 @@ int KVE_PlayerMain(int argc, char** argv) {
         return kExitBadOptions;
     }
 
-    // 1. Report channels.
+    // 1. Report channels (headless: dialog messages on standard error from
+    // the first one on).
+    gHeadless = opt.headless;
     toDialog = MyOutputToDialog;
     toConsole = MyOutputToConsole;
     // 2. Paths, tint and clock.

@@ -80,9 +80,10 @@ void KVE_PlatformScreenSize(int* width, int* height) {
 }
 
 void KVE_MessageBox(const char* caption, const char* text) {
-    if (!gHeadless && gVideoStarted &&
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, hWnd) == 0)
-        return;
+    // SDL shows a box even before its video starts (the sound library's
+    // start-up message comes that early); without a display it fails and the
+    // text goes to standard error.
+    if (!gHeadless && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, hWnd) == 0) return;
     std::fprintf(stderr, "%s\n", text ? text : "");
 }
 
