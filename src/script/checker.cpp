@@ -10,6 +10,24 @@ int Report(const char* text) {
     OutputToConsole(text);
     return std::strncmp(text, "// ERROR", 8) == 0 ? 1 : 0;
 }
+
+// A block word standing outside its block: "// ERROR l.<line>: "<word>" out
+// of <block>". Returns 1 (one error).
+int ReportOutOf(int lineNumber, const char* word, const char* block) {
+    char msg[128];
+    std::snprintf(msg, sizeof msg, "// ERROR l.%d: \"%s\" out of %s\n", lineNumber, word, block);
+    return Report(msg);
+}
+
+// Opening and closing words of one kind of block whose counts differ.
+// Returns the number of errors reported (0 or 1).
+int ReportCounts(const char* open, int opened, const char* close, int closed) {
+    if (opened == closed) return 0;
+    char msg[192];
+    std::snprintf(msg, sizeof msg, "// ERROR: Amount of \"%s\" does not match amount of \"%s\"\n// %s: %d\t\t%s: %d\n",
+                  open, close, open, opened, close, closed);
+    return Report(msg);
+}
 }  // namespace
 
 int FindBugsInScript(const char* text) {
@@ -34,13 +52,11 @@ int FindBugsInScript(const char* text) {
             ++ifDepth;
         } else if (KVE_EqualString(cmd, "else")) {
             if (ifDepth <= 0) {
-                std::snprintf(msg, sizeof msg, "// ERROR l.%d: \"else\" out of if-statement\n", lineNumber);
-                errors += Report(msg);
+                errors += ReportOutOf(lineNumber, "else", "if-statement");
             }
         } else if (KVE_EqualString(cmd, "endif")) {
             if (--ifDepth < 0) {
-                std::snprintf(msg, sizeof msg, "// ERROR l.%d: \"endif\" out of if-statement\n", lineNumber);
-                errors += Report(msg);
+                errors += ReportOutOf(lineNumber, "endif", "if-statement");
             }
             ++endifs;
         } else if (KVE_EqualString(cmd, "repeat")) {
@@ -49,13 +65,11 @@ int FindBugsInScript(const char* text) {
         } else if (KVE_EqualString(cmd, "endrepeat")) {
             ++endrepeats;
             if (--repeatDepth < 0) {
-                std::snprintf(msg, sizeof msg, "// ERROR l.%d: \"endrepeat\" out of repeat-loop\n", lineNumber);
-                errors += Report(msg);
+                errors += ReportOutOf(lineNumber, "endrepeat", "repeat-loop");
             }
         } else if (KVE_EqualString(cmd, "exitrepeat")) {
             if (repeatDepth <= 0) {
-                std::snprintf(msg, sizeof msg, "// ERROR l.%d: \"exitrepeat\" out of repeat-loop\n", lineNumber);
-                errors += Report(msg);
+                errors += ReportOutOf(lineNumber, "exitrepeat", "repeat-loop");
             }
         } else if (KVE_EqualString(cmd, "loop")) {
             ++loops;
@@ -63,13 +77,11 @@ int FindBugsInScript(const char* text) {
         } else if (KVE_EqualString(cmd, "endloop")) {
             ++endloops;
             if (--loopDepth < 0) {
-                std::snprintf(msg, sizeof msg, "// ERROR l.%d: \"endloop\" out of loop\n", lineNumber);
-                errors += Report(msg);
+                errors += ReportOutOf(lineNumber, "endloop", "loop");
             }
         } else if (KVE_EqualString(cmd, "exitloop")) {
             if (loopDepth <= 0) {
-                std::snprintf(msg, sizeof msg, "// ERROR l.%d: \"exitloop\" out of loop\n", lineNumber);
-                errors += Report(msg);
+                errors += ReportOutOf(lineNumber, "exitloop", "loop");
             }
         } else if (KVE_EqualString(cmd, "begin") || KVE_EqualString(cmd, "end") || KVE_EqualString(cmd, "idle")) {
             // accepted as they stand
@@ -82,24 +94,8 @@ int FindBugsInScript(const char* text) {
             errors += Report(msg);
         }
     }
-    if (ifs != endifs) {
-        std::snprintf(msg, sizeof msg,
-                      "// ERROR: Amount of \"if\" does not match amount of \"endif\"\n// if: %d\t\tendif: %d\n", ifs,
-                      endifs);
-        errors += Report(msg);
-    }
-    if (repeats != endrepeats) {
-        std::snprintf(msg, sizeof msg,
-                      "// ERROR: Amount of \"repeat\" does not match amount of \"endrepeat\"\n// repeat: %d\t\t"
-                      "endrepeat: %d\n",
-                      repeats, endrepeats);
-        errors += Report(msg);
-    }
-    if (loops != endloops) {
-        std::snprintf(msg, sizeof msg,
-                      "// ERROR: Amount of \"loop\" does not match amount of \"endloop\"\n// loop: %d\t\tendloop: %d\n",
-                      loops, endloops);
-        errors += Report(msg);
-    }
+    errors += ReportCounts("if", ifs, "endif", endifs);
+    errors += ReportCounts("repeat", repeats, "endrepeat", endrepeats);
+    errors += ReportCounts("loop", loops, "endloop", endloops);
     return errors;
 }
