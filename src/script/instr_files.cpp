@@ -3,6 +3,7 @@
 // path is relative to the game folder and must stay inside it.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -125,9 +126,12 @@ void kveinstr_open(char* parms, char* buffer) {
 void kveinstr_close(char* parms, char* buffer) { CloseScriptFile(); }
 
 // Reads the text up to the next delimiter, which is consumed. A line end as
-// delimiter (the default) ends the text at a CR, a LF or a CR LF pair. At most
-// 4095 characters are taken; a longer field goes on in the next read. At the
-// end of the file the register keeps its text.
+// delimiter (the default) ends the text at a CR or a LF. A blank delimiter (a
+// line end, a space, a tab) also swallows every blank that follows it, so
+// blank lines and the indentation of the next line are passed over, as a scan
+// with that delimiter would. At most 4095 characters are taken; a longer field
+// goes on in the next read. At the end of the file the register keeps its
+// text.
 void kveinstr_read(char* parms, char* buffer) {
     char delimiterText[kRegisterStringSize];
     const char* rest = nullptr;
@@ -146,19 +150,17 @@ void kveinstr_read(char* parms, char* buffer) {
     while (len < kMaxReadChars) {
         const int c = std::fgetc(scriptFP);
         if (c == EOF) break;
-        if (lineEnd && (c == '\r' || c == '\n')) {
-            if (c == '\r') {
-                const int next = std::fgetc(scriptFP);
-                if (next != '\n' && next != EOF) std::ungetc(next, scriptFP);
-            }
-            ended = true;
-            break;
-        }
-        if (!lineEnd && c == static_cast<unsigned char>(delimiter)) {
+        if (lineEnd ? (c == '\r' || c == '\n') : c == static_cast<unsigned char>(delimiter)) {
             ended = true;
             break;
         }
         text[len++] = static_cast<char>(c);
+    }
+    if (ended && std::isspace(static_cast<unsigned char>(delimiter))) {
+        int c;
+        while ((c = std::fgetc(scriptFP)) != EOF && std::isspace(c)) {
+        }
+        if (c != EOF) std::ungetc(c, scriptFP);
     }
     if (len == 0 && !ended) return;
     text[len] = '\0';

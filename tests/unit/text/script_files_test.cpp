@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "KVE.h"
 #include "script/KVE_ScriptFiles.h"
@@ -111,13 +112,32 @@ TEST_F(ScriptFileTest, WrittenFileReadsBackWholeAndByFields) {
     EXPECT_EQ(Reg(8), "Paris");
 }
 
-TEST_F(ScriptFileTest, LineReadsEndAtCrLfOrBoth) {
-    Spit(game_ / "lines.txt", "one\r\ntwo\nthree\rfour\n\nsix");
-    Exec(kveinstr_open, "\"lines.txt\",r");
-    for (const char* expected : {"one", "two", "three", "four", "", "six"}) {
-        SetReg(3, "unchanged");
-        Exec(kveinstr_read, "\"\r\",3");
-        EXPECT_EQ(Reg(3), expected);
+// Line reads end at a CR, a LF or both; the blanks after a line end (blank
+// lines, the next line's indentation) are passed over, and so are those after
+// a space or tab delimiter.
+TEST_F(ScriptFileTest, BlankDelimitersSwallowTheBlanksAfterThem) {
+    struct Case {
+        const char* file;
+        const char* parms;
+        std::vector<std::string> reads;
+    } cases[] = {
+        {"one\r\ntwo\nthree\rfour\n\n  six\r\n\r\n", "\"\r\",3", {"one", "two", "three", "four", "six", "six"}},
+        {"a b\n", "", {"a b", "a b"}},
+        {"alpha  beta\t\ngamma", "\" \",3", {"alpha", "beta\t\ngamma"}},
+        {"x\t\t y\tz", "\"\t\",3", {"x", "y", "z"}},
+        {"a, b,,c", "\",\",3", {"a", " b", "", "c"}},  // other delimiters keep blanks and empty fields
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Spit(game_ / "lines.txt", c.file);
+        Exec(kveinstr_open, "\"lines.txt\",r");
+        const int reg = c.parms[0] ? 3 : 1;
+        SetReg(reg, "unchanged");
+        for (const std::string& expected : c.reads) {
+            Exec(kveinstr_read, c.parms);
+            EXPECT_EQ(Reg(reg), expected);
+        }
+        Exec(kveinstr_close, "");
     }
 }
 
