@@ -3,8 +3,6 @@
 #include "level_fixture.h"
 #include "shell/KVE_Frame.h"
 
-extern int gTeam;
-
 namespace leveltest {
 namespace {
 
