@@ -25,6 +25,8 @@ void ReturnToNothing(int all) {
         FlushModelCache();
     }
     // 3. Collision lists, the bounding-box tree, scripts, macros, text boxes.
+    // The Roverude models of the model list are the cached models: they go
+    // only with a full teardown, above, so that a level change keeps them.
     EmptyLegacyCollisionLists();
     FreeBoxTree();
     DisposeAllGameScripts();
