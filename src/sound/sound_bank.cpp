@@ -183,7 +183,7 @@ int PlaySampleInSlot(int slot, float x, float y, float z, int looped) {
     alSourcef(src, AL_REFERENCE_DISTANCE, s->minDistance);
     alSourcef(src, AL_MAX_DISTANCE, s->maxDistance);
     alSourcef(src, AL_ROLLOFF_FACTOR, 1.0f);
-    alSource3f(src, AL_POSITION, x, y, z);
+    SetALPosition(src, x, y, z);
     alSource3f(src, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
     alSourcef(src, AL_GAIN, 255.0f / 255.0f);
     alSourcePlay(src);
@@ -192,7 +192,7 @@ int PlaySampleInSlot(int slot, float x, float y, float z, int looped) {
 
 void SetChannelPosition(int channel, float x, float y, float z) {
     if (!ValidChannel(channel) || !gChannelsReady) return;
-    alSource3f(gChannelSources[channel], AL_POSITION, x, y, z);
+    SetALPosition(gChannelSources[channel], x, y, z);
     alSource3f(gChannelSources[channel], AL_VELOCITY, 0.0f, 0.0f, 0.0f);
 }
 

@@ -141,8 +141,10 @@ void KVE_SoundShutdown() {
 
 void SetListenerAttributes(vector_type pos) {
     if (!gContext) return;
-    alListener3f(AL_POSITION, pos.x, pos.y, pos.z);
+    // Facing +z with +y up in the game's frame; z is mirrored into OpenAL's
+    // (see SetALPosition).
+    alListener3f(AL_POSITION, pos.x, pos.y, -pos.z);
     alListener3f(AL_VELOCITY, 0.0f, 0.0f, 0.0f);
-    const ALfloat orientation[6] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+    const ALfloat orientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
     alListenerfv(AL_ORIENTATION, orientation);
 }

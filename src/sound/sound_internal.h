@@ -14,3 +14,9 @@ extern ALuint gBeepBuffer;  // 0 when there is none
 void KVE_CreateSoundChannels();
 // Stops and deletes the channels, the beep and every loaded sample.
 void KVE_DestroySoundChannels();
+
+// The game's sound calls place the listener facing +z with +y up and expect
+// +x on its right, which is a left-handed frame; OpenAL's frame is
+// right-handed. Mirroring z on the way in keeps left and right where the
+// game means them (distances do not change).
+inline void SetALPosition(ALuint source, float x, float y, float z) { alSource3f(source, AL_POSITION, x, y, -z); }

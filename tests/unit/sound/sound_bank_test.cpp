@@ -210,3 +210,37 @@ TEST_F(SoundTest, OversizedCaptureKeepsConsistentWavSizes) {
     EXPECT_GT(data, 4000000000u);
     EXPECT_EQ(data % 4, 0u);  // whole stereo frames
 }
+
+TEST_F(SoundTest, SoundToTheRightOfTheListenerIsLouderOnTheRight) {
+    // The listener faces +z with +y up; +x is on its right, as on the screen
+    // of a camera at heading 0. A source at +z is straight ahead.
+    struct Case {
+        vector_type listener;
+        float x, z;
+        int louder;  // 0 left, 1 right, -1 the same
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 6, 0, 1},   {{0, 0, 0}, -6, 0, 0},  {{0, 0, 0}, 0, 6, -1},
+        {{10, 0, 0}, 4, 0, 0},  {{0, 0, 10}, 6, 10, 1}, {{0, 0, -10}, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        const std::string out = (dir_ / "pan.wav").string();
+        ASSERT_TRUE(KVE_SoundInit(KVE_SoundOutput::Capture, out.c_str()));
+        ASSERT_TRUE(LoadSampleIntoSlot(1, "Sounds/tone.wav"));
+        SetListenerAttributes(c.listener);
+        PlaySampleInSlot(1, c.x, 0, c.z, 0);
+        gCurrentTime = 200;
+        KVE_SoundShutdown();
+        int channels = 0, rate = 0;
+        std::vector<short> s = ReadWavSamples(out, &channels, &rate);
+        ASSERT_EQ(channels, 2);
+        int peak[2] = {0, 0};
+        for (size_t i = 0; i < s.size(); ++i) peak[i % 2] = std::max(peak[i % 2], std::abs((int)s[i]));
+        ASSERT_GT(peak[0] + peak[1], 1000) << c.x;
+        if (c.louder < 0)
+            EXPECT_NEAR(peak[0], peak[1], peak[0] / 20 + 4) << c.x << "," << c.z;
+        else
+            EXPECT_GT(peak[c.louder], 2 * peak[1 - c.louder]) << c.x << "," << c.z;
+        KVE_ResetAllState();
+    }
+}
