@@ -415,6 +415,33 @@ TEST_F(TextDrawTest, EachCodeIsDrawnFromItsOwnTexture) {
     }
 }
 
+// A character's rectangle reaches size - 1 rows above its cell, into the row
+// of cells above it. Up to 13 points (at 96 dpi) the glyphs of that row end
+// before it, so no fragment of another character shows above a line of text.
+TEST_F(TextDrawTest, TextSizesShowNoFragmentsOfTheRowAbove) {
+    for (int points : {12, 13}) {
+        font_type* font = BuildGLFont("Arial", points);
+        ASSERT_NE(font, nullptr) << gConsoleText;
+        const int s = font->fontSize, h = 10, v = 60;
+        std::string batch;
+        for (int code = 33; code <= 256; ++code) {
+            if (code < 256 && (code < 127 || code > 160)) batch += static_cast<char>(code);
+            if (batch.size() < 12 && code < 256) continue;
+            SCOPED_TRACE(std::to_string(points) + " points: " + batch);
+            window_.Begin2D();
+            glColor4f(1, 1, 1, 1);
+            gInsertionPoint_h = h;
+            gInsertionPoint_v = v;
+            KVEDrawString(batch.c_str(), font, TextGLWindow::kWidth, 0);
+            ASSERT_EQ(gInsertionPoint_v, v);  // one line
+            const auto px = window_.ReadPixels();
+            EXPECT_EQ(TopLitRow(px, 0, TextGLWindow::kWidth, v - 2 * s + 1, v - s), -1);
+            EXPECT_GE(TopLitRow(px, 0, TextGLWindow::kWidth, v - s, v + s - 1), 0);
+            batch.clear();
+        }
+    }
+}
+
 // At 20 points the rectangles of the first row of cells reach above the
 // texture and a row of capitals runs past its right edge. What lies beyond
 // the edges is empty: not the glyphs of the texture's far side.
