@@ -6,51 +6,25 @@
 
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
+#include "script/instr_vector_registers.h"
 #include "world/KVE_Collision.h"
 #include "world/KVE_Objects.h"
 
 namespace {
-// Register numbers: below 1 becomes 1; a run of `count` registers that
-// would reach past register 16 is limited.
-int RegisterRun(int n, int count) {
-    if (n < 1) return 1;
-    if (n > kRegisterCount - count + 1) return kRegisterCount - count + 1;
-    return n;
-}
-
-vector_type FloatsAt(int first) {
-    const int i = first - 1;
-    return vector_type{float(gScriptVars.floats[i]), float(gScriptVars.floats[i + 1]),
-                       float(gScriptVars.floats[i + 2])};
-}
-
 // Runs a segment query from (f1, f2, f3) to (f4, f5, f6) with objects
 // switched on or off, and writes its code to i(a) and, on a hit, the hit
 // point to f(b)..f(b+2).
 template <typename Query>
 void RunPoke(int a, int b, int withObjects, Query query, char* buffer) {
-    a = RegisterRun(a, 1);
-    b = RegisterRun(b, 3);
+    a = KVE_RegisterRun(a, 1);
     const int savedObjectPoke = gDoObjectPoke;
     gDoObjectPoke = withObjects;
-    const int code = query(FloatsAt(1), FloatsAt(4));
+    const int code = query(KVE_FloatsAt(1), KVE_FloatsAt(4));
     gPokeObject = nullptr;
     gDoObjectPoke = savedObjectPoke;
     gScriptVars.ints[a - 1] = code;
-    if (code != 0) {
-        gScriptVars.floats[b - 1] = s1;
-        gScriptVars.floats[b] = s2;
-        gScriptVars.floats[b + 1] = s3;
-    }
+    if (code != 0) KVE_WriteFloats(b, vector_type{s1, s2, s3});
     KVE_AppendResult(buffer, " // %d", code);
-}
-
-// The object of that name, found without the shared list cursor.
-human_being* FindObjectNamed(const char* name) {
-    if (!baseHuman || !name) return nullptr;
-    for (human_being* h = baseHuman->next; h; h = h->next)
-        if (KVE_EqualString(h->name, name)) return h;
-    return nullptr;
 }
 }  // namespace
 
@@ -74,18 +48,13 @@ void kveinstr_spherecoll(char* parms, char* buffer) {
     (void)buffer;
     int b = 1, n = 1;
     KVE_ScanTwoInts(parms, &b, &n);
-    b = RegisterRun(b, 1);
-    n = RegisterRun(n, 3);
-    const vector_type from = FloatsAt(1), to = FloatsAt(4);
+    b = KVE_RegisterRun(b, 1);
+    const vector_type from = KVE_FloatsAt(1), to = KVE_FloatsAt(4);
     const vector_type dir{to.x - from.x, to.y - from.y, to.z - from.z};
     vector_type dirToColl{0, 0, 0}, contact{0, 0, 0}, newDirection{0, 0, 0};
     const int result = StandardObjectCollision(selHuman, dir, &dirToColl, &contact, &newDirection);
     gScriptVars.bools[b - 1] = result;
-    if (result) {
-        gScriptVars.floats[n - 1] = contact.x;
-        gScriptVars.floats[n] = contact.y;
-        gScriptVars.floats[n + 1] = contact.z;
-    }
+    if (result) KVE_WriteFloats(n, contact);
 }
 
 void kveinstr_intersect(char* parms, char* buffer) {
@@ -111,7 +80,7 @@ void kveinstr_intersect(char* parms, char* buffer) {
     };
     if (c >= 1 && c <= kRegisterCount) {
         // A name that matches no object has no box to overlap.
-        overlaps(FindObjectNamed(gScriptVars.strings[c - 1]));
+        overlaps(GetHumanByName(gScriptVars.strings[c - 1]));
         return;
     }
     if (!baseHuman) return;

@@ -7,6 +7,7 @@
 
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
+#include "script/instr_vector_registers.h"
 #include "world/KVE_Collision.h"
 #include "world/KVE_Objects.h"
 
@@ -39,20 +40,6 @@ void ReadTriple(const char* parms, float* x, float* y, float* z) {
     }
     *x = *y = *z = 0.0f;
     std::sscanf(parms, "%f,%f,%f", x, y, z);
-}
-
-// First of three float registers: numbers that would reach past f16 are limited.
-int TripleRegister(int n) {
-    if (n < 1) return 1;
-    if (n > kRegisterCount - 2) return kRegisterCount - 2;
-    return n;
-}
-
-void WriteFloats(int n, float a, float b, float c) {
-    const int i = TripleRegister(n) - 1;
-    gScriptVars.floats[i] = a;
-    gScriptVars.floats[i + 1] = b;
-    gScriptVars.floats[i + 2] = c;
 }
 
 vector_type Position(const human_being* h) { return vector_type{h->xpos, h->ypos, h->zpos}; }
@@ -176,7 +163,7 @@ void kveinstr_axis(char* parms, char* buffer) {
         y = GetCorrectDegree(180.0f - viewangle);
         z = zangle;
     }
-    WriteFloats(n, x, y, z);
+    KVE_WriteFloats(n, vector_type{x, y, z});
     KVE_AppendResult(buffer, " // %f, %f, %f", x, y, z);
 }
 

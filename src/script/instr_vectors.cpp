@@ -3,32 +3,12 @@
 #include <cmath>
 
 #include "script/KVE_Scripts.h"
+#include "script/instr_vector_registers.h"
 #include "shell/KVE_Frame.h"
 #include "world/KVE_Collision.h"
 
 namespace {
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
-
-// First of `count` registers: below 1 becomes 1, and numbers that would reach
-// past register 16 are limited.
-int RegisterRun(int n, int count) {
-    if (n < 1) return 1;
-    if (n > kRegisterCount - count + 1) return kRegisterCount - count + 1;
-    return n;
-}
-
-vector_type FloatsAt(int first) {
-    const int i = first - 1;
-    return vector_type{float(gScriptVars.floats[i]), float(gScriptVars.floats[i + 1]),
-                       float(gScriptVars.floats[i + 2])};
-}
-
-void WriteVector(int n, vector_type v) {
-    const int i = RegisterRun(n, 3) - 1;
-    gScriptVars.floats[i] = v.x;
-    gScriptVars.floats[i + 1] = v.y;
-    gScriptVars.floats[i + 2] = v.z;
-}
 
 int ReadRegisterNumber(const char* parms) {
     int n = 1;
@@ -38,16 +18,16 @@ int ReadRegisterNumber(const char* parms) {
 }  // namespace
 
 void kveinstr_dir(char* parms, char* buffer) {
-    const vector_type a = FloatsAt(1), b = FloatsAt(4);
+    const vector_type a = KVE_FloatsAt(1), b = KVE_FloatsAt(4);
     vector_type d{b.x - a.x, b.y - a.y, b.z - a.z};
     Normalize(&d);  // equal points give the zero vector
-    WriteVector(ReadRegisterNumber(parms), d);
+    KVE_WriteFloats(ReadRegisterNumber(parms), d);
     KVE_AppendResult(buffer, " // %f,%f,%f", d.x, d.y, d.z);
 }
 
 void kveinstr_dist(char* parms, char* buffer) {
-    const float d = vectorDistance(FloatsAt(1), FloatsAt(4));
-    const int n = RegisterRun(ReadRegisterNumber(parms), 1);
+    const float d = vectorDistance(KVE_FloatsAt(1), KVE_FloatsAt(4));
+    const int n = KVE_RegisterRun(ReadRegisterNumber(parms), 1);
     gScriptVars.floats[n - 1] = d;
     KVE_AppendResult(buffer, " // %f", d);
 }
@@ -55,7 +35,7 @@ void kveinstr_dist(char* parms, char* buffer) {
 void kveinstr_dirToAngles(char* parms, char* buffer) {
     int a = 1, b = 1;
     KVE_ScanTwoInts(parms, &a, &b);
-    const vector_type v = FloatsAt(RegisterRun(a, 3));
+    const vector_type v = KVE_FloatsAt(KVE_RegisterRun(a, 3));
     const double h = std::sqrt(double(v.x) * v.x + double(v.z) * v.z);
     const double length = std::sqrt(double(v.y) * v.y + h * h);
     // A zero vector (or a straight up or down one for the heading) has no
@@ -67,22 +47,22 @@ void kveinstr_dirToAngles(char* parms, char* buffer) {
         if (v.x < 0.0f) heading = -heading;
     }
     const vector_type angles{float(pitch), float(heading), 0.0f};
-    WriteVector(b, angles);
+    KVE_WriteFloats(b, angles);
     KVE_AppendResult(buffer, " // %f,%f,%f", angles.x, angles.y, angles.z);
 }
 
 void kveinstr_bounce(char* parms, char* buffer) {
-    vector_type a = FloatsAt(1), m = FloatsAt(4);
+    vector_type a = KVE_FloatsAt(1), m = KVE_FloatsAt(4);
     Normalize(&a);
     Normalize(&m);
     const float k = -2.0f * DotProduct(a, m);
     const vector_type r{a.x + k * m.x, a.y + k * m.y, a.z + k * m.z};
-    WriteVector(ReadRegisterNumber(parms), r);
+    KVE_WriteFloats(ReadRegisterNumber(parms), r);
     KVE_AppendResult(buffer, " // %f,%f,%f", r.x, r.y, r.z);
 }
 
 void kveinstr_collnormal(char* parms, char* buffer) {
-    WriteVector(ReadRegisterNumber(parms), gCollisionNormal);
+    KVE_WriteFloats(ReadRegisterNumber(parms), gCollisionNormal);
     KVE_AppendResult(buffer, " // %f,%f,%f", gCollisionNormal.x, gCollisionNormal.y, gCollisionNormal.z);
 }
 
@@ -93,7 +73,7 @@ void kveinstr_3Dto2D(char* parms, char* buffer) {
     if (b < 1 || b > kRegisterCount) b = 1;
     if (b == kRegisterCount) b = kRegisterCount - 1;  // two integers are written
     int h = 0, v = 0;
-    GetScreenCoordFrom3DPoint(FloatsAt(a), &h, &v);
+    GetScreenCoordFrom3DPoint(KVE_FloatsAt(a), &h, &v);
     gScriptVars.ints[b - 1] = h;
     gScriptVars.ints[b] = v;
     KVE_AppendResult(buffer, " // %d,%d", h, v);

@@ -253,16 +253,24 @@ TEST_F(SlideTest, PointInFaceCountsEdgesAndCornersAsInside) {
 }
 
 TEST_F(SlideTest, ObjectsStopAtEachOthersCylinders) {
-    human_being* mover = AddObject(V(0, 0, 0), V(0.5f, 1, 0.5f), 0.5f, 1.0f);
-    human_being* wall = AddObject(V(3, 0, 0), V(0.5f, 1, 0.5f), 0.5f, 1.0f);
-    gDoCollisionSliding = 0;
-    CollisionPacket p{};
-    collideAndSlide(mover, V(4, 0, 0), V(0, 0, 0), &p);
-    EXPECT_EQ(gHitPerson, wall);
-    // The cylinders touch when the centres are 1.0 apart.
-    EXPECT_NEAR(mover->xpos, 2.0f, 1e-3f);
-    EXPECT_LE(mover->xpos, 2.0f);
-    EXPECT_NEAR(gCollisionPoint.x, 2.5f, 1e-4f);
+    // The cylinders touch when the centres are 1.0 apart, whatever the
+    // mover's ellipsoid: the contact distance is measured in the same space
+    // as the move it cuts, so a narrow mover does not stop early and a wide
+    // one does not run on into the other object.
+    for (float radius : {0.5f, 1.0f, 2.0f}) {
+        KVE_ResetAllState();
+        InitObjectList();
+        playerPos = V(1000, 1000, 1000);
+        human_being* mover = AddObject(V(0, 0, 0), V(radius, 1, radius), 0.5f, 1.0f);
+        human_being* wall = AddObject(V(3, 0, 0), V(0.5f, 1, 0.5f), 0.5f, 1.0f);
+        gDoCollisionSliding = 0;
+        CollisionPacket p{};
+        collideAndSlide(mover, V(4, 0, 0), V(0, 0, 0), &p);
+        EXPECT_EQ(gHitPerson, wall) << radius;
+        EXPECT_NEAR(mover->xpos, 2.0f, 1e-3f) << radius;
+        EXPECT_LE(mover->xpos, 2.0f) << radius;
+        EXPECT_NEAR(gCollisionPoint.x, 2.5f, 1e-4f) << radius;
+    }
 }
 
 TEST_F(SlideTest, ObjectsStopAtThePlayerUnlessPlayerCollisionsAreOff) {
