@@ -201,12 +201,8 @@ int ReadUntilZero(FILE* file, char* buffer, int size) {
 
 void ImportMeshFrom3DS(char* fileName, float scaleFactor) {
     (void)scaleFactor;  // 3DS coordinates are only divided by the model scale
-    if (!CheckModelInGameFolder(fileName)) return;
-    FILE* f = std::fopen(fileName, "rb");
-    if (!f) {
-        OutputToDialog("Could not open file.");
-        return;
-    }
+    FILE* f = OpenModelInGameFolder(fileName);
+    if (!f) return;
     std::fseek(f, 0, SEEK_END);
     Reader r{f, std::ftell(f), fileName, FolderOfPath(fileName), {}, 0};
     std::fseek(f, 0, SEEK_SET);

@@ -154,11 +154,10 @@ bool LwoReader::Read(ImportBatch* batch) {
 
 void LwoReader::Points(long end, ImportBatch* batch) {
     pointBase_ = batch->VertexCount();
-    const float s = scale_ / roverude_modelScaleFactor;
     while (Pos() + 12 <= end) {
         float x, y, z;
         if (!F32(&x) || !F32(&y) || !F32(&z)) break;
-        batch->AddVertex(vector_type{x * s, y * s, z * s});
+        batch->AddVertex(FileUnitsToWorld(x, y, z, scale_));
     }
 }
 
@@ -427,12 +426,8 @@ void LwoReader::Finish(ImportBatch* batch) {
 }  // namespace
 
 void ImportLightwaveModel(char* fileName, float scaleFactor) {
-    if (!CheckModelInGameFolder(fileName)) return;
-    FILE* f = std::fopen(fileName, "rb");
-    if (!f) {
-        OutputToDialog("Could not open file.");
-        return;
-    }
+    FILE* f = OpenModelInGameFolder(fileName);
+    if (!f) return;
     ImportBatch batch;
     LwoReader reader(f, fileName, scaleFactor);
     const bool isLwo = reader.Read(&batch);

@@ -79,6 +79,13 @@ int CheckModelInGameFolder(const char* fileName) {
     return 0;
 }
 
+FILE* OpenModelInGameFolder(const char* fileName) {
+    if (!CheckModelInGameFolder(fileName)) return nullptr;
+    FILE* f = std::fopen(fileName, "rb");
+    if (!f) OutputToDialog("Could not open file.");
+    return f;
+}
+
 void ReportImportProblem(const char* fileName, const char* text) {
     std::string line = std::string("// \"") + (fileName ? fileName : "") + "\": " + text + "\n";
     OutputToConsole(line.c_str());

@@ -2,6 +2,7 @@
 // read, then merged at the ends of the level lists.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,8 @@ std::string FileNameOfPath(const std::string& path);
 // The folder rule of the importers: the file must lie under the game folder
 // (dialog message otherwise). Returns 1 when it does.
 int CheckModelInGameFolder(const char* fileName);
+// The folder rule, then the file opened for reading ("Could not open file."
+// through the dialog channel when it cannot be). Null when nothing is to be read.
+FILE* OpenModelInGameFolder(const char* fileName);
 // Console line "// \"<file>\": <text>\n".
 void ReportImportProblem(const char* fileName, const char* text);

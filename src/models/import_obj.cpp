@@ -74,12 +74,8 @@ void ReadLibrary(const std::string& folder, const std::string& path, std::vector
 }  // namespace
 
 void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
-    if (!CheckModelInGameFolder(fileName)) return;
-    FILE* f = std::fopen(fileName, "rb");
-    if (!f) {
-        OutputToDialog("Could not open file.");
-        return;
-    }
+    FILE* f = OpenModelInGameFolder(fileName);
+    if (!f) return;
     const std::string folder = FolderOfPath(fileName);
     std::string libName = FileNameOfPath(fileName);
     if (libName.size() >= 4) libName.resize(libName.size() - 4);
@@ -88,7 +84,6 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
     ImportBatch batch;
     std::vector<float> tu, tv;
     int unreadable = 0;
-    const float s = scaleFactor / roverude_modelScaleFactor;
     char line[kRead1LineSize];
     std::string key, rest;
     // First pass: vertices, texture coordinates, the material library.
@@ -98,7 +93,7 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
             std::vector<std::string> v = SplitFields(rest.c_str());
             float x, y, z;
             if (v.size() >= 3 && ParseFloatField(v[0], &x) && ParseFloatField(v[1], &y) && ParseFloatField(v[2], &z)) {
-                batch.AddVertex(vector_type{x * s, y * s, z * s});
+                batch.AddVertex(FileUnitsToWorld(x, y, z, scaleFactor));
             } else {
                 ++unreadable;
                 batch.AddMissingVertex();

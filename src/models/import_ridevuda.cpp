@@ -24,12 +24,8 @@ long ReadCountLine(FILE* f, const char* word) {
 }  // namespace
 
 void ImportRidevudaModel(char* fileName, float scaleFactor) {
-    if (!CheckModelInGameFolder(fileName)) return;
-    FILE* f = std::fopen(fileName, "rb");
-    if (!f) {
-        OutputToDialog("Could not open file.");
-        return;
-    }
+    FILE* f = OpenModelInGameFolder(fileName);
+    if (!f) return;
     char line[kRead1LineSize];
     if (!ReadTextLine(f, line) || !KVE_EqualString(line, "Ridevuda")) {
         std::fclose(f);
@@ -39,7 +35,6 @@ void ImportRidevudaModel(char* fileName, float scaleFactor) {
     ImportBatch batch;
     int unreadable = 0;
     bool truncated = false;
-    const float s = scaleFactor / roverude_modelScaleFactor;
 
     long numVerts = ReadCountLine(f, "VERTICES");
     if (numVerts < 0) {
@@ -60,7 +55,7 @@ void ImportRidevudaModel(char* fileName, float scaleFactor) {
             batch.AddMissingVertex();
             continue;
         }
-        batch.AddVertex(vector_type{x * s, y * s, z * s});
+        batch.AddVertex(FileUnitsToWorld(x, y, z, scaleFactor));
     }
 
     bool usedMaterial[kRidevudaMaterials] = {};

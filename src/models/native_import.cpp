@@ -82,8 +82,7 @@ bool ReadImport(ModelFileReader& r, float scale, ImportedFile& f) {
         mesh_vert* v = NewMeshRecord<mesh_vert>();
         f.vertices.push_back(v);
         v->index = k;
-        v->pos = vector_type{x / roverude_modelScaleFactor * scale, y / roverude_modelScaleFactor * scale,
-                             z / roverude_modelScaleFactor * scale};
+        v->pos = FileUnitsToWorld(x, y, z, scale);
         v->collPos = v->pos;
         v->selected = 1;
         v->visible = 1;

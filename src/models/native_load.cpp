@@ -118,8 +118,7 @@ bool ReadVertices(ModelFileReader& r, kvnmdl* mdl, float loadScale) {
             ReportBrokenModel(r.path, why);
             return false;
         }
-        vector_type pos{x / roverude_modelScaleFactor * loadScale, y / roverude_modelScaleFactor * loadScale,
-                        z / roverude_modelScaleFactor * loadScale};
+        vector_type pos = FileUnitsToWorld(x, y, z, loadScale);
         mesh_vert* v = NewModelVertex(k, pos, static_cast<int>(bone));
         tail->next = v;
         tail = v;

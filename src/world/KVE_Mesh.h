@@ -94,6 +94,13 @@ extern int gDefaultSmooth, gDefaultTransparent, gDefaultInvisible;
 // Corner buffer filled by TriangleCollPlane.
 extern vector_type gTheVerts[3];
 
+// A position in model-file units (1/660 of a world unit) in world units:
+// divided by 660, then multiplied by the import's scale factor.
+inline vector_type FileUnitsToWorld(float x, float y, float z, float scale) {
+    return vector_type{x / roverude_modelScaleFactor * scale, y / roverude_modelScaleFactor * scale,
+                       z / roverude_modelScaleFactor * scale};
+}
+
 // Roverude mesh files.
 void LoadTrianglesFromRoverudeModel(char* fileName, float modelImportFactor, int clearAll);
 int ConfirmRoverudeFileWithHeader(char* fileName);

@@ -189,8 +189,7 @@ private:
             if (line_[0] != '\0') ++problems_.unreadable;
             return;
         }
-        const float s = factor_ / roverude_modelScaleFactor;
-        mesh_vert* v = NewMeshVertWithIndex(vector_type{x * s, y * s, z * s}, unsigned(number));
+        mesh_vert* v = NewMeshVertWithIndex(FileUnitsToWorld(x, y, z, factor_), unsigned(number));
         if (!v) return;
         v->index = unsigned(number);
         v->selected = 1;

@@ -191,3 +191,26 @@ TEST_F(ImportTest, ALastLineWithoutLineEndIsRead) {
     Import(coa);
     EXPECT_EQ(2u, CountLevelTriangles());
 }
+
+TEST_F(ImportTest, TextFormatsDivideBy660ThenScale) {
+    KVE_CopyString(routePath, scratch.c_str());
+    struct Case {
+        const char* file;
+        std::string content;
+    } cases[] = {
+        {"odd.obj", "v 10 7 -5\nv 1 0 0\nv 0 1 0\nf 1/1/ 2/1/ 3/1/\n"},
+        {"odd.coa", "Ridevuda\rVERTICES\t3\r10\t7\t-5\r1\t0\t0\r0\t1\t0\rTRIANGLES\t1\r0\t1\t2\t0\r0\t0\t0\t0\t0\t0\r"},
+    };
+    for (const Case& c : cases) {
+        for (float factor : {1.0f, 3.0f}) {
+            ResetEngine();
+            std::string path = WriteFile(c.file, c.content);
+            ImportModelWithAutoDetect(path.data(), factor);
+            ASSERT_NE(nullptr, baseMeshVert.next) << c.file;
+            const vector_type p = baseMeshVert.next->pos;
+            EXPECT_EQ(10.0f / 660.0f * factor, p.x) << c.file << " " << factor;
+            EXPECT_EQ(7.0f / 660.0f * factor, p.y) << c.file << " " << factor;
+            EXPECT_EQ(-5.0f / 660.0f * factor, p.z) << c.file << " " << factor;
+        }
+    }
+}

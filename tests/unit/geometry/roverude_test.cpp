@@ -70,6 +70,18 @@ TEST_F(RoverudeTest, PositionsAreDividedBy660AndScaled) {
     DeleteVertices(1);
     LoadTrianglesFromRoverudeModel(path.data(), 2.0f, 0);
     EXPECT_FLOAT_EQ(2.0f, baseMeshVert.next->next->pos.x);
+
+    // Divided first, then scaled, to the last bit.
+    for (float factor : {1.0f, 3.0f, 0.5f}) {
+        ResetEngine();
+        std::string odd = WriteFile("odd.msh", Lines({"Mesh\t1\t1", "V", "0\t10\t7\t-5", "E"}));
+        LoadTrianglesFromRoverudeModel(odd.data(), factor, 0);
+        ASSERT_NE(nullptr, baseMeshVert.next);
+        const vector_type p = baseMeshVert.next->pos;
+        EXPECT_EQ(10.0f / 660.0f * factor, p.x) << factor;
+        EXPECT_EQ(7.0f / 660.0f * factor, p.y) << factor;
+        EXPECT_EQ(-5.0f / 660.0f * factor, p.z) << factor;
+    }
 }
 
 TEST_F(RoverudeTest, ASecondFileComesFirstAndTheOldOnesStayBehind) {
