@@ -118,8 +118,10 @@ void kveinstr_open(char* parms, char* buffer) {
         OutputToConsole(msg);
         return;
     }
-    if (IsOtherThanAFile(path, "open")) return;
+    // Like a file that cannot be opened, a directory, pipe or device closes
+    // the open file and leaves none open.
     CloseScriptFile();
+    if (IsOtherThanAFile(path, "open")) return;
     scriptFP = std::fopen(path, mode);
 }
 

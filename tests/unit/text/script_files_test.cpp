@@ -233,6 +233,17 @@ TEST_F(ScriptFileTest, OpeningAnotherFileClosesTheFirst) {
     Exec(kveinstr_write, "1");
     Exec(kveinstr_close, "");
     EXPECT_EQ(Slurp(game_ / "a.txt"), "datadata");
+
+    // A file that cannot be opened, or a folder, closes the open one too.
+    fs::create_directories(game_ / "folder");
+    for (const char* other : {"\"missing.txt\",r", "\"folder\",r"}) {
+        SCOPED_TRACE(other);
+        Exec(kveinstr_open, "\"a.txt\",w");
+        Exec(kveinstr_write, "1");
+        Exec(kveinstr_open, other);
+        EXPECT_EQ(scriptFP, nullptr);
+        EXPECT_EQ(Slurp(game_ / "a.txt"), "data");
+    }
 }
 
 TEST_F(ScriptFileTest, OnlyStandardFileModesReachTheCLibrary) {
