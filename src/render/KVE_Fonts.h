@@ -103,6 +103,8 @@ void CloseFontFace(FontFace* face);
 // Rasterises the 128 codes starting at firstCode (0 or 128) white on black
 // into a 256 x 256 RGBA image (rgba, row 0 at the top, alpha = brightness) by
 // the grid rule: rows of 16 codes, row r's pen starting at x 0 and at
-// y 32 r + 16 - fontSize, each code's cell followed by one blank column. Fills
-// the metrics of those codes in font (fontSize must be set).
+// y 32 r + 16 - fontSize, each code's cell followed by one blank column. A
+// glyph's ink is kept inside the rectangle its code is drawn from (u, v), so
+// no character shows slivers of its neighbours. Fills the metrics of those
+// codes in font (fontSize must be set).
 void RasteriseFontCodes(FontFace* face, int firstCode, font_type* font, unsigned char* rgba);
