@@ -30,8 +30,10 @@ unsigned CountTextures() {
 
 // Returns 1 when the file added anything to the level.
 int Describe(const char* path) {
+    // No level material table: the regeneration after an import would fold
+    // every material number beyond the table into 0, and the count of
+    // materials below would no longer be the file's.
     KVE_ResetAllState();
-    InitLevelMaterialsAndBones();
     gMessages.clear();
     toConsole = Capture;
     toDialog = Capture;

@@ -43,7 +43,7 @@ TEST_F(InfoToolTest, ReportsEveryFixture) {
         const char* file;
         const char* expected;
     } cases[] = {
-        {"level.msh", "format: roverude\nvertices: 4\nedges: 5\ntriangles: 2\n"},
+        {"level.msh", "format: roverude\nvertices: 4\nedges: 5\ntriangles: 2\nmaterials: 2\n"},
         {"boat.coa", "format: ridevuda\nvertices: 3\nedges: 3\ntriangles: 1\nmaterials: 1\ntextures: 1\n"
                      "bounds: 0 0 0 1 1 0\n"},
         {"tri.3ds", "format: 3ds\nvertices: 3\nedges: 3\ntriangles: 1\nmaterials: 1\ntextures: 1\n"
