@@ -202,27 +202,30 @@ void DisposeScript(KVE_scripter* theScript) {
     delete theScript;
 }
 
-void RemoveHumanScripts(human_being* hum) {
-    if (!hum) return;
-    KVE_NoteHumanScriptsRemoved(hum);
-    KVE_scripter* s = hum->scripts;
-    hum->scripts = nullptr;
+namespace {
+// Disposes of a chain of records linked through next, in list order.
+void DisposeScriptChain(KVE_scripter* s) {
     while (s) {
         KVE_scripter* next = s->next;
         DisposeScript(s);
         s = next;
     }
 }
+}  // namespace
+
+void RemoveHumanScripts(human_being* hum) {
+    if (!hum) return;
+    KVE_NoteHumanScriptsRemoved(hum);
+    KVE_scripter* s = hum->scripts;
+    hum->scripts = nullptr;
+    DisposeScriptChain(s);
+}
 
 void DisposeAllGameScripts() {
     KVE_scripter* s = baseScript.next;
     baseScript.next = nullptr;
     scriptPtr = nullptr;
-    while (s) {
-        KVE_scripter* next = s->next;
-        DisposeScript(s);
-        s = next;
-    }
+    DisposeScriptChain(s);
 }
 
 void DisposeAllMacros() {
