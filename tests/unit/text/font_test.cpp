@@ -424,6 +424,7 @@ TEST_F(TextDrawTest, EachCodeIsDrawnFromItsOwnTexture) {
 // of cells above it. Up to 13 points (at 96 dpi) the glyphs of that row end
 // before it, so no fragment of another character shows above a line of text.
 TEST_F(TextDrawTest, TextSizesShowNoFragmentsOfTheRowAbove) {
+    if (FontPixelSize(13) > 17) GTEST_SKIP() << "this display has more than 96 dpi";
     for (int points : {12, 13}) {
         font_type* font = BuildGLFont("Arial", points);
         ASSERT_NE(font, nullptr) << gConsoleText;
