@@ -149,11 +149,20 @@ void kveinstr_read(char* parms, char* buffer) {
     char text[kRegisterStringSize];
     int len = 0;
     bool ended = false;
-    while (len < kMaxReadChars) {
+    const auto isDelimiter = [&](int c) {
+        return lineEnd ? (c == '\r' || c == '\n') : c == static_cast<unsigned char>(delimiter);
+    };
+    // One character past the limit is looked at, so that a field of exactly
+    // the longest length still consumes its delimiter.
+    while (len <= kMaxReadChars) {
         const int c = std::fgetc(scriptFP);
         if (c == EOF) break;
-        if (lineEnd ? (c == '\r' || c == '\n') : c == static_cast<unsigned char>(delimiter)) {
+        if (isDelimiter(c)) {
             ended = true;
+            break;
+        }
+        if (len == kMaxReadChars) {
+            std::ungetc(c, scriptFP);
             break;
         }
         text[len++] = static_cast<char>(c);

@@ -172,6 +172,19 @@ TEST_F(ScriptFileTest, ReadsTakeAtMost4095Characters) {
 
     Exec(kveinstr_readtext, "\"long.txt\",2");
     EXPECT_EQ(Reg(2), std::string(4095, 'q'));
+
+    // A field of exactly the longest length is followed by the next field,
+    // not by an empty one.
+    for (const char* delimiter : {",", "\n"}) {
+        SCOPED_TRACE(delimiter[0] == ',' ? "comma" : "line end");
+        Spit(game_ / "exact.txt", std::string(4095, 'x') + delimiter + "next" + delimiter);
+        Exec(kveinstr_open, "\"exact.txt\"");
+        const std::string parms = std::string("\"") + delimiter + "\",3";
+        Exec(kveinstr_read, parms);
+        EXPECT_EQ(Reg(3), std::string(4095, 'x'));
+        Exec(kveinstr_read, parms);
+        EXPECT_EQ(Reg(3), "next");
+    }
 }
 
 TEST_F(ScriptFileTest, RegisterNumbersOutsideTheBankFallBackToOne) {
