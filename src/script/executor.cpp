@@ -12,7 +12,10 @@ namespace {
 // record is released while it runs (a script refreshing or deleting itself,
 // a macro redefined from inside its own body) is flagged here, and its pass
 // stops at once without touching it again. The depth also bounds nesting of
-// macros and events that call themselves.
+// macros and events that call themselves: a call beyond it is skipped, and
+// so is every further nested call until the chain has unwound to the
+// outermost pass, so that a macro calling itself twice cannot run 2^64
+// times.
 constexpr int kMaxPassNesting = 64;
 struct RunningPass {
     KVE_scripter* script;
@@ -21,6 +24,7 @@ struct RunningPass {
 RunningPass gRunning[kMaxPassNesting];
 int gRunningDepth = 0;
 int gNestingReported = 0;
+int gNestingCutOff = 0;  // a call went too deep: no new nested pass until unwound
 
 class PassGuard {
 public:
@@ -30,13 +34,17 @@ public:
                 OutputToConsole("//Error: scripts call each other too deeply; the innermost call is skipped\n");
                 gNestingReported = 1;
             }
+            gNestingCutOff = 1;
             return;
         }
+        if (gNestingCutOff) return;
         slot_ = gRunningDepth++;
         gRunning[slot_] = {s, 0};
     }
     ~PassGuard() {
-        if (slot_ >= 0) gRunningDepth = slot_;
+        if (slot_ < 0) return;
+        gRunningDepth = slot_;
+        if (gRunningDepth <= 1) gNestingCutOff = 0;
     }
     bool entered() const { return slot_ >= 0; }
     bool released() const { return gRunning[slot_].released != 0; }
@@ -437,5 +445,6 @@ int ExecuteKVECommandScript(KVE_scripter* theScript) {
 static void ResetExecutor() {
     gRunningDepth = 0;
     gNestingReported = 0;
+    gNestingCutOff = 0;
 }
 static KVE_ResetRegistration gResetExecutor(ResetExecutor);

@@ -249,10 +249,29 @@ TEST_F(ExecutorTest, MacroActsForItsCaller) {
 }
 
 TEST_F(ExecutorTest, SelfCallingMacroIsCutOff) {
-    Run(Lines({"begin Again", "addi 1,1", "Again", "end", "Again"}));
-    EXPECT_GT(R().ints[0], 1);
-    EXPECT_LE(R().ints[0], 64);
-    EXPECT_NE(std::string::npos, Console().find("too deeply"));
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"one call", Lines({"begin Inc", "addi 3,1", "end", "begin Again", "addi 1,1", "Again", "end", "Again",
+                            "Inc", "addi 2,1"})},
+        // Two calls per level would double the work at every level.
+        {"two calls", Lines({"begin Inc", "addi 3,1", "end", "begin Again", "addi 1,1", "Again", "Again", "end",
+                             "Again", "Inc", "addi 2,1"})},
+    };
+    for (const auto& c : cases) {
+        R().ints[0] = R().ints[1] = R().ints[2] = 0;
+        Console().clear();
+        KVE_ResetAllState();
+        toConsole = CaptureConsole;
+        KVE_scripter* s = Run(c.text);
+        EXPECT_GT(R().ints[0], 1) << c.name;
+        EXPECT_LE(R().ints[0], 64) << c.name;
+        EXPECT_EQ(1, R().ints[1]) << c.name;  // the calling pass goes on
+        EXPECT_EQ(1, R().ints[2]) << c.name;  // and calls macros again once unwound
+        EXPECT_NE(std::string::npos, Console().find("too deeply")) << c.name;
+        EXPECT_EQ(nullptr, s->startWith) << c.name;
+    }
 }
 
 TEST_F(ExecutorTest, TextInterpreterRunsScriptsThatCompiledToNothing) {
