@@ -191,5 +191,27 @@ TEST_F(WorldInstructionTest, AGameScriptThatDeletesItselfStopsAndTheNextOneRuns)
     EXPECT_STREQ(baseScript.next->signature, "second.txt");
 }
 
+TEST_F(WorldInstructionTest, AnObjectScriptThatDeletesItselfStopsAndTheOthersRun) {
+    WriteFile("first.txt", "get me\ndeletescript \"first.txt\"\nseti 1,1\n");
+    WriteFile("second.txt", "seti 2,2\n");
+    WriteFile("third.txt", "seti 3,7\n");
+    human_being* h = Make("one.wtf", "h");
+    human_being* other = Make("one.wtf", "other");
+    ASSERT_TRUE(h && other);
+    selHuman = h;
+    Exec("script \"first\",1");
+    Exec("script \"second\",1");
+    selHuman = other;
+    Exec("script \"third\",1");
+    R().ints[0] = R().ints[1] = R().ints[2] = 0;
+    HandleHumanScriptsForMask(1);
+    EXPECT_EQ(levelChanged, 0) << Console();
+    EXPECT_EQ(R().ints[0], 0);  // the rest of the deleted script did not run
+    EXPECT_EQ(R().ints[1], 2);  // the object's next script did
+    EXPECT_EQ(R().ints[2], 7);  // and so did the next object's
+    ASSERT_EQ(CountScripts(h), 1);
+    EXPECT_STREQ(h->scripts->signature, "second.txt");
+}
+
 }  // namespace
 }  // namespace leveltest
