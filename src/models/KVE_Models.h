@@ -169,6 +169,10 @@ void Dispose_Korvane_Mdl(kvnmdl* mdl);
 void RecalculateModelBounds(kvnmdl* mdl);
 // The six faces of bigBox as three corners each.
 void ModelBoxToCollisionPlanes2(kvnmdl* mdl);
+// The eight corners of the box [mn, mx] in the order every model box uses:
+// (minx, miny, maxz), (minx, maxy, maxz), (maxx, maxy, maxz), (maxx, miny,
+// maxz), then the same four at minz.
+void FillBoxCorners(vector_type box[8], vector_type mn, vector_type mx);
 // Loads a model file as an object's model and prints its figures (korvane-info).
 // Returns 1 when the file loaded, else 0.
 int DescribeNativeModelFile(const char* path, FILE* out);

@@ -220,14 +220,7 @@ void PoseObjectModel2(kvnmdl* mdl, float xpos, float ypos, float zpos, float xan
             if (c.z > mx.z) mx.z = c.z;
         }
     }
-    mdl->bigBox[0] = {mn.x, mn.y, mx.z};
-    mdl->bigBox[1] = {mn.x, mx.y, mx.z};
-    mdl->bigBox[2] = {mx.x, mx.y, mx.z};
-    mdl->bigBox[3] = {mx.x, mn.y, mx.z};
-    mdl->bigBox[4] = {mn.x, mn.y, mn.z};
-    mdl->bigBox[5] = {mn.x, mx.y, mn.z};
-    mdl->bigBox[6] = {mx.x, mx.y, mn.z};
-    mdl->bigBox[7] = {mx.x, mn.y, mn.z};
+    FillBoxCorners(mdl->bigBox, mn, mx);
     mdl->oldBoxMin = mdl->newBoxMin;
     mdl->oldBoxMax = mdl->newBoxMax;
     mdl->newBoxMin = mn;

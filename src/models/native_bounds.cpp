@@ -4,10 +4,7 @@
 
 #include "models/KVE_Models.h"
 
-namespace {
-
-// The eight corners in the order every box of the system uses.
-void FillBox(vector_type box[8], vector_type mn, vector_type mx) {
+void FillBoxCorners(vector_type box[8], vector_type mn, vector_type mx) {
     box[0] = {mn.x, mn.y, mx.z};
     box[1] = {mn.x, mx.y, mx.z};
     box[2] = {mx.x, mx.y, mx.z};
@@ -17,6 +14,8 @@ void FillBox(vector_type box[8], vector_type mn, vector_type mx) {
     box[6] = {mx.x, mx.y, mn.z};
     box[7] = {mx.x, mn.y, mn.z};
 }
+
+namespace {
 
 void Extend(vector_type& mn, vector_type& mx, const float* p) {
     if (p[0] < mn.x) mn.x = p[0];
@@ -49,7 +48,7 @@ void RecalculateModelBounds(kvnmdl* mdl) {
     }
     mdl->cradius = cr;
     mdl->boundingSphereRadius = sr;
-    FillBox(mdl->baseBox, mn, mx);
+    FillBoxCorners(mdl->baseBox, mn, mx);
     mdl->newBoxMin = mdl->oldBoxMin = mn;
     mdl->newBoxMax = mdl->oldBoxMax = mx;
     mdl->sizes = {mx.x - mn.x, mx.y - mn.y, mx.z - mn.z};
@@ -63,7 +62,7 @@ void RecalculateModelBounds(kvnmdl* mdl) {
             bmx = vector_type{-kBig, -kBig, -kBig};
             for (unsigned int k = 0; k < bone.numIndices; ++k) Extend(bmn, bmx, &mdl->va[3 * bone.indices[k]]);
         }
-        FillBox(bone.box, bmn, bmx);
+        FillBoxCorners(bone.box, bmn, bmx);
     }
     mdl->translatedSphereCenter = mdl->sphereCenter;
 }
