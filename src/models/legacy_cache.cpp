@@ -61,10 +61,13 @@ void FlushModelCache() {
     roverude_model* m = baseMesh->next;
     while (m) {
         roverude_model* next = m->next;
-        // The model owns the textures of its materials; the second texture
-        // comes from the shared texture cache, which keeps it.
-        for (material_type& mat : m->materials)
+        // Both textures of every material go. The second one came through
+        // the texture list, which a full teardown empties just before this,
+        // so its name is already free there and deleting it again is a no-op.
+        for (material_type& mat : m->materials) {
             if (mat.materialTexture) glDeleteTextures(1, &mat.materialTexture);
+            if (mat.materialTexture2) glDeleteTextures(1, &mat.materialTexture2);
+        }
         DisposeRoverudeModel(m);
         m = next;
     }

@@ -396,6 +396,32 @@ TEST_F(LegacyCache, ListUpToAnEmptyLineLoadsModelsWithPosesAndAnimations) {
     EXPECT_EQ(glIsTexture(tex), GL_FALSE);
 }
 
+TEST_F(LegacyCache, FlushDeletesBothTexturesOfEveryMaterial) {
+    // A model whose texture part names a second texture for material 0.
+    KVE_CopyString(routePath, temp_.c_str());
+    ASSERT_EQ(std::system(("mkdir -p '" + temp_ + "Models' && cp '" + kModels + "crate0.png' '" + temp_ +
+                           "Models/crate0.png' && cp '" + kModels + "crate0.png' '" + temp_ + "second.png'")
+                              .c_str()),
+              0);
+    Write("cache", "crate\n");
+    Write("Models/crate",
+          "Mesh\t1\t1\n0\n0\t0\t0\t0\n1\t660\t0\t0\n2\t0\t660\t0\nEDGES\n"
+          "MATERIAL\t0\t0\t0\t0\t1\t0\t2\t0\t0\t0\t1\t1\t1\t0\n0\t1\t2\nEND\n"
+          "KVE_TEXTURES\n0\t0,0\t0,0\t0,0\t---\nFILES\n0\tsecond.png\nEND\n");
+    ImportAllRoverudeModels();
+    const std::vector<roverude_model*> models = Cached();
+    ASSERT_EQ(models.size(), 1u) << gConsole;
+    const GLuint first = models[0]->materials[0].materialTexture;
+    const GLuint second = models[0]->materials[0].materialTexture2;
+    ASSERT_NE(first, 0u) << gConsole;
+    ASSERT_NE(second, 0u) << gConsole;
+    EXPECT_EQ(glIsTexture(second), GL_TRUE);
+    FlushModelCache();
+    EXPECT_TRUE(Cached().empty());
+    EXPECT_EQ(glIsTexture(first), GL_FALSE);
+    EXPECT_EQ(glIsTexture(second), GL_FALSE);
+}
+
 TEST_F(LegacyCache, MissingAndBrokenEntries) {
     const std::string game = temp_;
     KVE_CopyString(routePath, game.c_str());
