@@ -114,6 +114,9 @@ particle* MakeParticle(particle_system* sys, int burst) {
     if (sys->animating) p->theTexture = FirstAnimationFrame(sys);
     p->spawnTime = now;
     p->lastMove = now;
+    // Burst and emitted particles alike live the script's lifetime in whole
+    // milliseconds. Cutting a burst's lifetime to whole seconds first would
+    // make every burst under a second die on its first update, unseen.
     p->lifeSpan = sys->defaultLifeSpan;
     p->weight = sys->defaultWeight;
     p->moveVector = sys->moveVector;

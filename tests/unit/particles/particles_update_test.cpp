@@ -429,6 +429,43 @@ TEST_F(Particles, RandomNumbersAreDrawnInTheStatedOrder) {
     EXPECT_FLOAT_EQ(p->pos.z, pz / 100.0f * 10.0f);
 }
 
+TEST_F(Particles, RandomTurnAnglesGoToTheirAxes) {
+    // Effect 1 draws three percents after the size. A burst turns by them
+    // about x, y and z in the order drawn; an emitted particle hands them to
+    // the turn the other way round (z, y, x).
+    struct Case {
+        const char* parms;
+        bool emitted;
+    };
+    const Case cases[] = {
+        {"1,10,0,0,0,1,0,0,1,30,0,\"\",false", false},
+        {"1,10,0,0.5,0,1,0,0,1,30,0,\"\",false", true},
+    };
+    for (const Case& c : cases) {
+        KVE_ResetAllState();
+        gCurrentTime = 10000;
+        Place(0, 0, 0, 1, 2, 3);
+        RANROT_init(7);
+        Run(c.parms);
+        if (c.emitted) {
+            RANROT_init(7);
+            Frame(10500);
+        }
+        particle* p = First()->baseParticle.next;
+        ASSERT_NE(p, nullptr) << c.parms;
+        RANROT_init(7);
+        RandomPercent();  // the size
+        const float a1 = RandomPercent() / 100.0f * 30.0f;
+        const float a2 = RandomPercent() / 100.0f * 30.0f;
+        const float a3 = RandomPercent() / 100.0f * 30.0f;
+        const vector_type v = {1, 2, 3}, o = {0, 0, 0};
+        const vector_type e = c.emitted ? RotateVector(v, o, a3, a2, a1) : RotateVector(v, o, a1, a2, a3);
+        EXPECT_NEAR(p->moveVector.x, e.x, 1e-4f) << c.parms;
+        EXPECT_NEAR(p->moveVector.y, e.y, 1e-4f) << c.parms;
+        EXPECT_NEAR(p->moveVector.z, e.z, 1e-4f) << c.parms;
+    }
+}
+
 TEST_F(Particles, RandomPercentRange) {
     int lo = 0, hi = 0;
     for (int k = 0; k < 5000; ++k) {
