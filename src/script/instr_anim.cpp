@@ -9,21 +9,13 @@
 #include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "script/instr_seconds.h"
 #include "script/instr_words.h"
 
 namespace {
 constexpr int kWordSize = 64;  // loop and flag words; longer ones are cut
 
 kvnmdl* SelectedModel() { return selHuman ? selHuman->mdl : nullptr; }
-
-// Seconds to whole milliseconds, truncated toward zero and kept in range.
-long ShiftToMs(double seconds) {
-    const double ms = seconds * 1000.0;
-    if (!(ms == ms)) return 0;
-    if (ms >= 2147483647.0) return 2147483647L;
-    if (ms <= -2147483648.0) return -2147483647L - 1;
-    return static_cast<long>(ms);
-}
 
 // A flag word, or b1 when the parameter text is empty.
 int FlagOrB1(const char* parms) {
@@ -54,7 +46,7 @@ void kveinstr_poseanim(char* parms, char* buffer) {
         kvnanim* anim = &mdl->animations[k];
         if (!KVE_EqualString(anim->signature, name)) continue;
         anim->looping = looping;
-        ScanAnimationForBoneTimelines(mdl, anim, ShiftToMs(shift));
+        ScanAnimationForBoneTimelines(mdl, anim, KVE_SecondsToMs(shift));
         break;
     }
     UpdateModelBones(mdl, gCurrentTime);

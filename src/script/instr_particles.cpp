@@ -7,6 +7,7 @@
 
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "script/instr_seconds.h"
 #include "script/instr_words.h"
 #include "world/KVE_Collision.h"
 #include "world/KVE_Particles.h"
@@ -50,15 +51,6 @@ int FieldInt(const char* field) {
     return static_cast<int>(v);
 }
 
-// Seconds to whole milliseconds, truncated toward zero and kept in range.
-long SecondsToMs(double seconds) {
-    const double ms = seconds * 1000.0;
-    if (!(ms == ms)) return 0;
-    if (ms >= 2147483647.0) return 2147483647L;
-    if (ms <= -2147483648.0) return -2147483647L - 1;
-    return static_cast<long>(ms);
-}
-
 // The text of a quoted field between its quotes; an unquoted field whole.
 void UnquoteField(const char* field, char* out, size_t size) {
     if (field[0] != '"') {
@@ -96,13 +88,13 @@ void CreateParticleSystem(const ParticleFields& f) {
     sys->lux = KVE_IsWord(f.text[12], "true") ? 1 : 0;
     sys->spawnTime = static_cast<long>(gCurrentTime);
     if (emissionRate == 0.0f) {
-        sys->lifeSpan = SecondsToMs(lifeSpan + 0.5);
+        sys->lifeSpan = KVE_SecondsToMs(lifeSpan + 0.5);
     } else {
         const double seconds = std::trunc(lifeSpan + 0.5 + static_cast<double>(howMany) * emissionRate);
-        sys->lifeSpan = SecondsToMs(seconds);
+        sys->lifeSpan = KVE_SecondsToMs(seconds);
     }
-    sys->defaultLifeSpan = SecondsToMs(lifeSpan);
-    sys->fadeOutTime = (fadeOut > lifeSpan || fadeOut < 0.0) ? 0 : SecondsToMs(fadeOut);
+    sys->defaultLifeSpan = KVE_SecondsToMs(lifeSpan);
+    sys->fadeOutTime = (fadeOut > lifeSpan || fadeOut < 0.0) ? 0 : KVE_SecondsToMs(fadeOut);
     sys->emissionRate = emissionRate;
     sys->animating = gParticlesAnimated;
     sys->particleRotation = gParticlesRotation;
