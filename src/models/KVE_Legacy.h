@@ -159,6 +159,20 @@ void CalculatePoses(roverude_model* model);
 void CalculatePose(roverude_model* model, pose* thePose);
 // Frees the model and everything it owns (not its textures).
 void DisposeRoverudeModel(roverude_model* model);
+// Frees a chain of poses (with their bone settings) from `first` on.
+void DisposePoses(pose* first);
+// Frees the model's pose animations and their frames; the list is empty.
+void DisposePoseAnimations(roverude_model* model);
+
+// Frees a chain of plain records linked by `next`, from `first` on.
+template <typename T>
+void FreeLegacyChain(T* first) {
+    while (first) {
+        T* next = first->next;
+        delete first;
+        first = next;
+    }
+}
 // Deletes every cached model's textures and the models; the cache is empty.
 void FlushModelCache();
 

@@ -17,23 +17,14 @@ bool ReadSeconds(FILE* f, char* line, long* ms) {
     *ms = static_cast<long>(v);
     return true;
 }
-
-void FreeAnimation(pose_animation* a) {
-    poseanim_frame* f = a->baseFrame.next;
-    while (f) {
-        poseanim_frame* next = f->next;
-        delete f;
-        f = next;
-    }
-    delete a;
-}
 }  // namespace
 
 void DisposePoseAnimations(roverude_model* model) {
     pose_animation* a = model->baseAnim.next;
     while (a) {
         pose_animation* next = a->next;
-        FreeAnimation(a);
+        FreeLegacyChain(a->baseFrame.next);
+        delete a;
         a = next;
     }
     model->baseAnim.next = nullptr;

@@ -8,8 +8,6 @@
 #include "models/KVE_Legacy.h"
 #include "models/KVE_ModelCache.h"
 
-void DisposePoseAnimations(roverude_model* model);
-
 roverude_model* LoadCachedRoverudeModel(const char* path) {
     auto* model = new (std::nothrow) roverude_model{};
     if (!model) return nullptr;
@@ -25,33 +23,11 @@ roverude_model* LoadCachedRoverudeModel(const char* path) {
 
 void DisposeRoverudeModel(roverude_model* model) {
     if (!model) return;
-    for (vtx_typ* v = model->baseVertex.next; v;) {
-        vtx_typ* next = v->next;
-        delete v;
-        v = next;
-    }
-    for (trio* t = model->baseTriangle.next; t;) {
-        trio* next = t->next;
-        delete t;
-        t = next;
-    }
+    FreeLegacyChain(model->baseVertex.next);
+    FreeLegacyChain(model->baseTriangle.next);
     DisposePoseAnimations(model);
-    for (pose* p = model->basePose.next; p;) {
-        pose* next = p->next;
-        for (bone_turner* t = p->base.next; t;) {
-            bone_turner* tn = t->next;
-            delete t;
-            t = tn;
-        }
-        delete[] p->data;
-        delete p;
-        p = next;
-    }
-    for (bonus* b = model->baseBone.next; b;) {
-        bonus* next = b->next;
-        delete b;
-        b = next;
-    }
+    DisposePoses(model->basePose.next);
+    FreeLegacyChain(model->baseBone.next);
     delete[] model->standardVert;
     delete model;
 }

@@ -29,31 +29,12 @@ void AppendTurner(pose* p, bone_turner* t) {
     last->next = t;
 }
 
-void FreePose(pose* p) {
-    bone_turner* t = p->base.next;
-    while (t) {
-        bone_turner* next = t->next;
-        delete t;
-        t = next;
-    }
-    delete[] p->data;
-    delete p;
-}
-
-void FreePoses(pose* first) {
-    while (first) {
-        pose* next = first->next;
-        FreePose(first);
-        first = next;
-    }
-}
-
 // The new poses replace the old; animation frames follow them by name.
 void InstallPoses(roverude_model* model, PoseList* list) {
     for (pose_animation* a = model->baseAnim.next; a; a = a->next)
         for (poseanim_frame* f = a->baseFrame.next; f; f = f->next)
             if (f->thePose) f->thePose = GetPosePtrBySignature(list->head.next, f->thePose->signature);
-    FreePoses(model->basePose.next);
+    DisposePoses(model->basePose.next);
     model->basePose.next = list->head.next;
     model->posePtr = &model->basePose;
     list->head.next = nullptr;
@@ -140,6 +121,16 @@ void LoadModelPosesKVE(roverude_model* model, const char* path) {
     }
     std::fclose(f);
     InstallPoses(model, &list);
+}
+
+void DisposePoses(pose* first) {
+    while (first) {
+        pose* next = first->next;
+        FreeLegacyChain(first->base.next);
+        delete[] first->data;
+        delete first;
+        first = next;
+    }
 }
 
 void CalculatePoses(roverude_model* model) {
