@@ -3,6 +3,8 @@
 // read from "_poses" files and pose animations from "_anims" files.
 #pragma once
 
+#include <cstdio>
+
 #include "KVE.h"
 
 struct mesh_vert;
@@ -175,6 +177,11 @@ void FreeLegacyChain(T* first) {
 }
 // Deletes every cached model's textures and the models; the cache is empty.
 void FlushModelCache();
+
+// True for a plain file (not a folder, pipe or device) at the path.
+bool IsLegacyFile(const char* path);
+// Opens a plain file for reading; null for anything else or a failed open.
+FILE* OpenLegacyFile(const char* path);
 
 // Steps of the loader.
 void BuildRoverudeModelVertexNormals(roverude_model* model);

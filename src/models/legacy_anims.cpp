@@ -37,7 +37,7 @@ void ImportModelAnimations(roverude_model* model, const char* path) {
         model->parent->curAnim = nullptr;
         model->parent->animating = 0;
     }
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = OpenLegacyFile(path);
     if (!f) return;
     char line[kRead1LineSize];
     pose_animation* tail = &model->baseAnim;

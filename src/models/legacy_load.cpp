@@ -6,10 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "models/KVE_Import.h"
@@ -24,11 +22,6 @@ int kTextureStandardAlpha = 0;
 namespace {
 void ResetLegacyLoader() { kTextureStandardAlpha = 0; }
 KVE_ResetRegistration gResetLegacyLoader(ResetLegacyLoader);
-
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
 
 struct LoadProblems {
     int unreadable = 0;   // lines whose numbers could not be read
@@ -170,10 +163,10 @@ private:
 
     void LoadMaterialTexture(material_type* mat, int i) {
         std::string file = path_ + std::to_string(i) + ".png";
-        if (!FileExists(file)) file = path_ + std::to_string(i) + ".bmp";
+        if (!IsLegacyFile(file.c_str())) file = path_ + std::to_string(i) + ".bmp";
         kTextureStandardAlpha = mat->transparencyMode;
         unsigned int tex = 0;
-        if (!FileExists(file) || !LoadTextureWithLibPNG(file.c_str(), &tex)) {
+        if (!IsLegacyFile(file.c_str()) || !LoadTextureWithLibPNG(file.c_str(), &tex)) {
             mat->mapType = 0;  // a texture that does not load leaves the material plain
             return;
         }
@@ -282,13 +275,14 @@ std::vector<vtx_typ*> VertexTable(roverude_model* model) {
 int LoadRoverudeModel(roverude_model* model, const char* path) {
     char pathCopy[kPathSize];
     KVE_CopyString(pathCopy, path);
-    if (!ConfirmRoverudeFileWithHeader(pathCopy)) {
+    // Only a plain file is opened: a pipe would stall the header check.
+    if (!IsLegacyFile(path) || !ConfirmRoverudeFileWithHeader(pathCopy)) {
         char msg[kPathSize + 64];
         std::snprintf(msg, sizeof msg, "Not a valid roverude file: \"%s\"\n", path);
         OutputToConsole(msg);
         return 0;
     }
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = OpenLegacyFile(path);
     if (!f) return 0;
 
     // The directory up to and including the last divider; the file name.

@@ -62,7 +62,7 @@ void ReadPlainBoneLine(roverude_model* model, pose* current, const char* line) {
 }  // namespace
 
 void ImportModelPoses(roverude_model* model, const char* path) {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = OpenLegacyFile(path);
     if (!f) return;
     char line[kRead1LineSize];
     if (Read1Line(f, line) >= 0 && KVE_EqualString(line, "KVE_Poses")) {
@@ -87,7 +87,7 @@ void ImportModelPoses(roverude_model* model, const char* path) {
 }
 
 void LoadModelPosesKVE(roverude_model* model, const char* path) {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = OpenLegacyFile(path);
     if (!f) return;
     char line[kRead1LineSize];
     PoseList list;

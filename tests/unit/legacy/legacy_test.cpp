@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -320,6 +321,24 @@ TEST_F(Legacy, BrokenPoseAndAnimationFiles) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->numPoses, 1);
     EXPECT_EQ(a->animDuration, 2000);
+}
+
+TEST_F(Legacy, PipesAndFoldersAreNotRead) {
+    // A pipe under a model's name would block a reader waiting for a writer.
+    roverude_model* m = Load(kModels + "robot");
+    ASSERT_NE(m, nullptr);
+    ImportModelPoses(m, (kModels + "robot_poses").c_str());
+    const std::string pipe = temp_ + "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ImportModelPoses(m, pipe.c_str());
+    LoadModelPosesKVE(m, pipe.c_str());
+    ImportModelPoses(m, temp_.c_str());
+    EXPECT_NE(GetPosePtrBySignature(m->basePose.next, "wave"), nullptr);  // kept
+    ImportModelAnimations(m, pipe.c_str());
+    EXPECT_EQ(m->baseAnim.next, nullptr);
+    gConsole.clear();
+    EXPECT_EQ(Load(pipe), nullptr);
+    EXPECT_EQ(gConsole, "Not a valid roverude file: \"" + pipe + "\"\n");
 }
 
 TEST_F(Legacy, EulerAnglesOfAnAxisAndAnAngle) {
