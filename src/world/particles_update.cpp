@@ -74,7 +74,10 @@ void EmitParticles(particle_system* sys, long now) {
         return;
     }
     const int n = static_cast<int>(due);
-    sys->lastTime += static_cast<long>(n * static_cast<double>(sys->emissionRate) * 1000.0);
+    // The step is worked out in the rate's own float precision: a rate of
+    // 0.7 s moves lastTime on by 700 ms, not by the 699 that the wider
+    // product 699.99998... would be cut to.
+    sys->lastTime += static_cast<long>(static_cast<float>(n) * sys->emissionRate * 1000.0f);
     SpawnParticles(sys, n, 0);
 }
 }  // namespace

@@ -282,6 +282,28 @@ TEST_F(Particles, EmissionByRate) {
     EXPECT_EQ(s->lastTime, 11000);
     Frame(11400);  // 0.4 s since lastTime: nothing due
     EXPECT_EQ(s->numParticles, 2);
+
+    // lastTime moves on by whole rate steps in milliseconds.
+    struct Case {
+        const char* parms;
+        unsigned long now;
+        int emitted;
+        long lastTime;
+    };
+    const Case cases[] = {
+        {"10,1,0,0.7,0,1,0,0,0,0,0,\"\",false", 10700, 1, 10700},
+        {"10,1,0,0.7,0,1,0,0,0,0,0,\"\",false", 12200, 3, 12100},
+        {"10,1,0,0.3,0,1,0,0,0,0,0,\"\",false", 10999, 3, 10900},
+        {"10,1,0,0.25,0,1,0,0,0,0,0,\"\",false", 10249, 0, 10000},
+    };
+    for (const Case& c : cases) {
+        KVE_ResetAllState();
+        gCurrentTime = 10000;
+        Run(c.parms);
+        Frame(c.now);
+        EXPECT_EQ(First()->numParticles, c.emitted) << c.parms << " at " << c.now;
+        EXPECT_EQ(First()->lastTime, c.lastTime) << c.parms << " at " << c.now;
+    }
 }
 
 TEST_F(Particles, EmissionStopsAtTheLimitCheckedOncePerFrame) {
