@@ -117,6 +117,7 @@ TEST_F(MeshTest, DrawArraysHoldTheMarkedVisibleTrianglesPerMaterial) {
     t1->roverudeMaterial = 1;
     t1->u[2] = 0.75f;
     t2->roverudeMaterial = 7;  // beyond the table: material 0
+    t2->theTexture = 42;
     t3->invisible = 1;
     MarkAllTriangles(baseLT.next, 1);
     MeshListToArray();
@@ -128,6 +129,8 @@ TEST_F(MeshTest, DrawArraysHoldTheMarkedVisibleTrianglesPerMaterial) {
     EXPECT_EQ(5u, gMaterials[1].indices[2]);
     EXPECT_FLOAT_EQ(0.75f, gMaterials[1].UVs[4]);
     EXPECT_EQ(6u, gMaterials[0].indices[3]);  // t0 then t2, list order
+    EXPECT_EQ(0u, gMaterials[0].triangleTextures[0]);
+    EXPECT_EQ(42u, gMaterials[0].triangleTextures[1]);
     EXPECT_FLOAT_EQ(2.0f, gMeshVertexArray[6 * 3 + 2]);
     (void)t0;
 
