@@ -29,11 +29,11 @@ void kveinstr_poseanim(char* parms, char* buffer) {
     kvnmdl* mdl = SelectedModel();
     if (!mdl) return;
     char name[kModelNameSize] = "";
-    double shift = 0.0;
+    float shift = 0.0f;
     int looping = 0;
     if (!parms || !parms[0]) {
         KVE_CopyString(name, gScriptVars.strings[0]);
-        shift = gScriptVars.floats[0];
+        shift = static_cast<float>(gScriptVars.floats[0]);
         looping = gScriptVars.bools[0] ? 1 : 0;
     } else {
         float f = 0.0f;

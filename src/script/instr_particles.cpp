@@ -75,8 +75,8 @@ float GroundBelow(vector_type pos) {
 
 void CreateParticleSystem(const ParticleFields& f) {
     const int howMany = FieldInt(f.text[0]);
-    const double lifeSpan = FieldNumber(f.text[1]);
-    const double fadeOut = FieldNumber(f.text[2]);
+    const float lifeSpan = static_cast<float>(FieldNumber(f.text[1]));
+    const float fadeOut = static_cast<float>(FieldNumber(f.text[2]));
     const float emissionRate = static_cast<float>(FieldNumber(f.text[3]));
     if (howMany < 0 && emissionRate == 0.0f) return;
 
@@ -88,13 +88,13 @@ void CreateParticleSystem(const ParticleFields& f) {
     sys->lux = KVE_IsWord(f.text[12], "true") ? 1 : 0;
     sys->spawnTime = static_cast<long>(gCurrentTime);
     if (emissionRate == 0.0f) {
-        sys->lifeSpan = KVE_SecondsToMs(lifeSpan + 0.5);
+        sys->lifeSpan = KVE_SecondsToMs(lifeSpan + 0.5f);
     } else {
         const double seconds = std::trunc(lifeSpan + 0.5 + static_cast<double>(howMany) * emissionRate);
-        sys->lifeSpan = KVE_SecondsToMs(seconds);
+        sys->lifeSpan = KVE_SecondsToMs(static_cast<float>(seconds));
     }
     sys->defaultLifeSpan = KVE_SecondsToMs(lifeSpan);
-    sys->fadeOutTime = (fadeOut > lifeSpan || fadeOut < 0.0) ? 0 : KVE_SecondsToMs(fadeOut);
+    sys->fadeOutTime = (fadeOut > lifeSpan || fadeOut < 0.0f) ? 0 : KVE_SecondsToMs(fadeOut);
     sys->emissionRate = emissionRate;
     sys->animating = gParticlesAnimated;
     sys->particleRotation = gParticlesRotation;

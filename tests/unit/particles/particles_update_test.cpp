@@ -96,6 +96,18 @@ TEST_F(Particles, BurstParticlesLiveTheirWholeLifeSpan) {
     EXPECT_EQ(CountParticles(First()), 0);
 }
 
+TEST_F(Particles, SecondsBecomeTheMillisecondsWritten) {
+    // Times are cut to whole milliseconds without losing one to the binary
+    // form of the decimal written.
+    Run("2,1.001,0.7,0,0,1,0,0,0,0,0,\"\",false");
+    particle_system* s = First();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->defaultLifeSpan, 1001);
+    EXPECT_EQ(s->fadeOutTime, 700);
+    EXPECT_EQ(s->lifeSpan, 1501);
+    EXPECT_EQ(s->baseParticle.next->lifeSpan, 1001);
+}
+
 TEST_F(Particles, EmittingSystemStartsEmptyWithItsWholeLifetime) {
     // 1 s + 0.5 s + 10 particles x 0.1 s = 2.5 s, cut to whole seconds.
     Run("10,1,0,0.1,0,1,0,0,0,0,0,\"\",false");
@@ -136,7 +148,9 @@ TEST_F(Particles, FieldRules) {
         KVE_ResetAllState();
         Run(c.parms);
         ASSERT_EQ(SystemCount(), c.systems) << c.parms;
-        if (c.systems) EXPECT_EQ(First()->fadeOutTime, c.fadeOut) << c.parms;
+        if (c.systems) {
+            EXPECT_EQ(First()->fadeOutTime, c.fadeOut) << c.parms;
+        }
     }
 }
 

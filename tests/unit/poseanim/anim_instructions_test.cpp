@@ -59,6 +59,9 @@ TEST_F(AnimInstructions, PoseanimStartsTheNamedAnimation) {
     EXPECT_EQ(mdl_->animations[0].looping, 1);
     EXPECT_EQ(mdl_->timelines[1].start, 10750u);
     EXPECT_NEAR(mdl_->bones[1].yang, 22.5f, 1e-3f);
+    // A shift of 0.7 s is 700 ms.
+    Call(kveinstr_poseanim, "\"walk\",0.7,true");
+    EXPECT_EQ(mdl_->timelines[1].start, 10300u);
 }
 
 TEST_F(AnimInstructions, PushAnimThenNegativeShiftStartsFromThePushedTime) {
