@@ -2,6 +2,7 @@
 // or a segment touches, and the candidate search built on them.
 #include <algorithm>
 
+#include "world/KVE_Collision.h"
 #include "world/KVE_Mesh.h"
 #include "world/tree_index.h"
 
@@ -14,25 +15,10 @@ int BoxesOverlap(const vector_type& amin, const vector_type& amax, const vector_
 }
 
 int SegmentTouchesBox(vector_type a, vector_type b, const vector_type& min, const vector_type& max) {
-    // Slab test on the segment parameter t in [0, 1], bounds included.
-    float t0 = 0.0f, t1 = 1.0f;
-    const float pa[3] = {a.x, a.y, a.z};
-    const float d[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
-    const float lo[3] = {min.x, min.y, min.z};
-    const float hi[3] = {max.x, max.y, max.z};
-    for (int i = 0; i < 3; ++i) {
-        if (d[i] == 0.0f) {
-            if (pa[i] < lo[i] || pa[i] > hi[i]) return 0;
-            continue;
-        }
-        float ta = (lo[i] - pa[i]) / d[i];
-        float tb = (hi[i] - pa[i]) / d[i];
-        if (ta > tb) std::swap(ta, tb);
-        if (ta > t0) t0 = ta;
-        if (tb < t1) t1 = tb;
-        if (t0 > t1) return 0;
-    }
-    return 1;
+    // The segment test of the line queries themselves, so that the walk finds
+    // exactly the boxes those queries would accept.
+    vector_type intercept;
+    return collide_linesegment_boundingbox(min, max, a, b, &intercept);
 }
 
 void ClearBoxMarks() {
