@@ -178,6 +178,9 @@ void FreeLegacyChain(T* first) {
 // Deletes every cached model's textures and the models; the cache is empty.
 void FlushModelCache();
 
+// Path of a listed model file: the game folder, "Models/", the file name.
+extern const char kModelPathFormatSpecifier[];
+
 // True for a plain file (not a folder, pipe or device) at the path.
 bool IsLegacyFile(const char* path);
 // Opens a plain file for reading; null for anything else or a failed open.

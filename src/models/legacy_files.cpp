@@ -5,6 +5,8 @@
 
 #include "models/KVE_Legacy.h"
 
+const char kModelPathFormatSpecifier[] = "%sModels/%s";
+
 bool IsLegacyFile(const char* path) {
     if (!path || !path[0]) return false;
     std::error_code ec;
