@@ -2,6 +2,8 @@
 // file's axis and angle into three rotation angles.
 #include <cmath>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "models/KVE_Legacy.h"
 
@@ -21,8 +23,13 @@ bonus* GetBonePtrBySignature(bonus* first, const char* name) {
 }
 
 void LinkBones(bonus* first) {
+    // The first bone of each name, found through a table so that many bones
+    // do not each search the whole list.
+    std::unordered_map<std::string_view, bonus*> byName;
+    for (bonus* b = first; b; b = b->next) byName.emplace(b->signature, b);
     for (bonus* b = first; b; b = b->next) {
-        bonus* parent = GetBonePtrBySignature(first, b->parentSignature);
+        const auto found = byName.find(b->parentSignature);
+        bonus* parent = found == byName.end() ? nullptr : found->second;
         // A bone never hangs from itself.
         b->parent = parent == b ? nullptr : parent;
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "models/KVE_Import.h"
@@ -33,7 +34,14 @@ struct LoadProblems {
 
 class LegacyReader {
 public:
-    LegacyReader(FILE* f, roverude_model* model, const char* path) : f_(f), model_(model), path_(path) {}
+    LegacyReader(FILE* f, roverude_model* model, const char* path) : f_(f), model_(model), path_(path) {
+        // The bones made so far ("None"): names are looked up in a table, so
+        // that a file naming many bones does not search the list each time.
+        for (bonus* b = model_->baseBone.next; b; b = b->next) {
+            bones_.emplace(b->signature, b);
+            boneTail_ = b;
+        }
+    }
 
     void Read() {
         if (!Next() || !Next()) return;  // header line and the line after it
@@ -86,14 +94,18 @@ private:
     }
 
     bonus* BoneNamed(const std::string& name, const std::string& parentName) {
-        if (bonus* b = GetBonePtrBySignature(model_->baseBone.next, name.c_str())) return b;
+        // Looked up as stored: a name longer than a signature is cut.
+        char signature[kLegacyBoneNameSize];
+        KVE_CopyString(signature, name.c_str());
+        const auto found = bones_.find(signature);
+        if (found != bones_.end()) return found->second;
         bonus* b = NewBone();
         if (!b) return nullptr;
-        KVE_CopyString(b->signature, name.c_str());
+        KVE_CopyString(b->signature, signature);
         KVE_CopyString(b->parentSignature, parentName.c_str());
-        bonus* last = &model_->baseBone;
-        while (last->next) last = last->next;
-        last->next = b;
+        boneTail_->next = b;
+        boneTail_ = b;
+        bones_.emplace(b->signature, b);
         return b;
     }
 
@@ -247,6 +259,8 @@ private:
     char line_[kRead1LineSize] = "";
     std::vector<vtx_typ*> table_;
     trio* triTail_ = &model_->baseTriangle;
+    std::unordered_map<std::string, bonus*> bones_;
+    bonus* boneTail_ = &model_->baseBone;
     LoadProblems problems_;
 };
 

@@ -12,6 +12,7 @@ namespace {
 struct PoseList {
     pose head{};
     pose* tail = &head;
+    bone_turner* turnerTail = &head.base;  // last bone setting of the last pose
 };
 
 pose* AppendPose(PoseList* list, const char* name) {
@@ -20,13 +21,14 @@ pose* AppendPose(PoseList* list, const char* name) {
     KVE_CopyString(p->signature, name);
     list->tail->next = p;
     list->tail = p;
+    list->turnerTail = &p->base;
     return p;
 }
 
-void AppendTurner(pose* p, bone_turner* t) {
-    bone_turner* last = &p->base;
-    while (last->next) last = last->next;
-    last->next = t;
+// Appends a bone setting to the last pose of the list.
+void AppendTurner(PoseList* list, bone_turner* t) {
+    list->turnerTail->next = t;
+    list->turnerTail = t;
 }
 
 // The new poses replace the old; animation frames follow them by name.
@@ -41,7 +43,7 @@ void InstallPoses(roverude_model* model, PoseList* list) {
     CalculatePoses(model);
 }
 
-void ReadPlainBoneLine(roverude_model* model, pose* current, const char* line) {
+void ReadPlainBoneLine(roverude_model* model, PoseList* list, pose* current, const char* line) {
     char tab = 0;
     char name[kLegacyBoneNameSize] = "";
     long a = 0, b = 0, c = 0, d = 0;
@@ -57,7 +59,7 @@ void ReadPlainBoneLine(roverude_model* model, pose* current, const char* line) {
     t->yang = ang.y;
     t->zang = ang.z;
     t->used = 1;
-    AppendTurner(current, t);
+    AppendTurner(list, t);
 }
 }  // namespace
 
@@ -75,7 +77,7 @@ void ImportModelPoses(roverude_model* model, const char* path) {
     pose* current = nullptr;
     while (Read1Line(f, line) >= 0) {
         if (line[0] == '\t') {
-            ReadPlainBoneLine(model, current, line);
+            ReadPlainBoneLine(model, &list, current, line);
         } else if (std::strncmp(line, "*END*", 5) == 0) {
             continue;
         } else if (line[0] != '\0') {
@@ -115,7 +117,7 @@ void LoadModelPosesKVE(roverude_model* model, const char* path) {
                 t->yang = v[4];
                 t->zang = v[5];
                 t->used = used;
-                AppendTurner(current, t);
+                AppendTurner(&list, t);
             }
         }
     }

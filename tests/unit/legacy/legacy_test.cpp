@@ -323,6 +323,34 @@ TEST_F(Legacy, BrokenPoseAndAnimationFiles) {
     EXPECT_EQ(a->animDuration, 2000);
 }
 
+TEST_F(Legacy, ManyBonesAndBoneSettingsReadInOnePass) {
+    // Every vertex names a bone of its own (names cut to one signature share
+    // their bone), and one pose sets the same bone many times over.
+    constexpr int kCount = 50000;
+    std::string body;
+    // Each bone hangs from the last one.
+    const std::string last = "b" + std::to_string(kCount - 1);
+    for (int k = 0; k < kCount; ++k)
+        body += std::to_string(k) + "\t0\t0\t0\tb" + std::to_string(k) + "\t" + last + "\n";
+    const std::string longName(400, 'L');
+    body += std::to_string(kCount) + "\t0\t0\t0\t" + longName + "x\tNone\n";
+    body += std::to_string(kCount + 1) + "\t0\t0\t0\t" + longName + "y\tNone\n";
+    roverude_model* m = Load(Write("many", "Mesh\t1\t1\n0\n" + body + "E\n"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->numVertices, kCount + 2);
+    EXPECT_EQ(CountBones(m), kCount + 2);  // "None", one per name, one for both long names
+    EXPECT_EQ(VertexAt(m, kCount)->bone, VertexAt(m, kCount + 1)->bone);
+    EXPECT_EQ(VertexAt(m, 7)->bone, GetBonePtrBySignature(m->baseBone.next, "b7"));
+    EXPECT_EQ(VertexAt(m, 7)->bone->parent, VertexAt(m, kCount - 1)->bone);
+    EXPECT_EQ(VertexAt(m, kCount - 1)->bone->parent, nullptr);  // not its own parent
+
+    std::string poses = "p\n";
+    for (int k = 0; k < kCount; ++k) poses += "\tb7 (0,100000,0) 90\n";
+    ImportModelPoses(m, Write("many_poses", poses).c_str());
+    ASSERT_NE(m->basePose.next, nullptr);
+    EXPECT_EQ(CountTurners(m->basePose.next), kCount);
+}
+
 TEST_F(Legacy, PipesAndFoldersAreNotRead) {
     // A pipe under a model's name would block a reader waiting for a writer.
     roverude_model* m = Load(kModels + "robot");
