@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 #include "KVE.h"
 
@@ -196,6 +198,8 @@ bonus* NewBone();
 bonus* GetBonePtrBySignature(bonus* first, const char* name);
 void LinkBones(bonus* first);
 pose* GetPosePtrBySignature(pose* first, const char* name);
+// The first pose of each name from `first` on, for looking many names up.
+std::unordered_map<std::string_view, pose*> PosesByName(pose* first);
 // Turns an axis (x, y, z) and an angle in degrees into rotation angles about
 // x, y and z (degrees) that compose as z, then y, then x acting first.
 vector_type GetEularAngles(float angle, float x, float y, float z);

@@ -41,6 +41,7 @@ void ImportModelAnimations(roverude_model* model, const char* path) {
     if (!f) return;
     char line[kRead1LineSize];
     pose_animation* tail = &model->baseAnim;
+    const auto poses = PosesByName(model->basePose.next);
     while (Read1Line(f, line) >= 0 && line[0] != '\0') {
         auto* anim = new (std::nothrow) pose_animation{};
         if (!anim) break;
@@ -63,7 +64,8 @@ void ImportModelAnimations(roverude_model* model, const char* path) {
                 complete = false;
                 break;
             }
-            frame->thePose = GetPosePtrBySignature(model->basePose.next, line);
+            const auto found = poses.find(line);
+            frame->thePose = found == poses.end() ? nullptr : found->second;
             frame->morphTime = morph;
             frame->delay = delay;
             frame->timeStamp = anim->animDuration;

@@ -41,6 +41,12 @@ pose* GetPosePtrBySignature(pose* first, const char* name) {
     return nullptr;
 }
 
+std::unordered_map<std::string_view, pose*> PosesByName(pose* first) {
+    std::unordered_map<std::string_view, pose*> byName;
+    for (pose* p = first; p; p = p->next) byName.emplace(p->signature, p);
+    return byName;
+}
+
 vector_type GetEularAngles(float angle, float x, float y, float z) {
     const float len = std::sqrt(x * x + y * y + z * z);
     if (!(len > 0.0f) || !std::isfinite(angle)) return vector_type{0.0f, 0.0f, 0.0f};

@@ -33,9 +33,14 @@ void AppendTurner(PoseList* list, bone_turner* t) {
 
 // The new poses replace the old; animation frames follow them by name.
 void InstallPoses(roverude_model* model, PoseList* list) {
-    for (pose_animation* a = model->baseAnim.next; a; a = a->next)
-        for (poseanim_frame* f = a->baseFrame.next; f; f = f->next)
-            if (f->thePose) f->thePose = GetPosePtrBySignature(list->head.next, f->thePose->signature);
+    const auto poses = PosesByName(list->head.next);
+    for (pose_animation* a = model->baseAnim.next; a; a = a->next) {
+        for (poseanim_frame* f = a->baseFrame.next; f; f = f->next) {
+            if (!f->thePose) continue;
+            const auto found = poses.find(f->thePose->signature);
+            f->thePose = found == poses.end() ? nullptr : found->second;
+        }
+    }
     DisposePoses(model->basePose.next);
     model->basePose.next = list->head.next;
     model->posePtr = &model->basePose;

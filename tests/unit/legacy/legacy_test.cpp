@@ -349,6 +349,24 @@ TEST_F(Legacy, ManyBonesAndBoneSettingsReadInOnePass) {
     ImportModelPoses(m, Write("many_poses", poses).c_str());
     ASSERT_NE(m->basePose.next, nullptr);
     EXPECT_EQ(CountTurners(m->basePose.next), kCount);
+
+    // Many poses, and an animation whose every frame names the last of them.
+    poses.clear();
+    for (int k = 0; k < kCount; ++k) poses += "q" + std::to_string(k) + "\n";
+    const std::string lastName = "q" + std::to_string(kCount - 1);
+    std::string anims = "a\n" + std::to_string(kCount) + "\n";
+    for (int k = 0; k < kCount; ++k) anims += "0\n0.001\n" + lastName + "\n";
+    ImportModelPoses(m, Write("many_poses", poses).c_str());
+    ImportModelAnimations(m, Write("many_anims", anims).c_str());
+    pose* lastPose = GetPosePtrBySignature(m->basePose.next, lastName.c_str());
+    ASSERT_NE(lastPose, nullptr);
+    ASSERT_NE(m->baseAnim.next, nullptr);
+    EXPECT_EQ(m->baseAnim.next->numPoses, kCount);
+    EXPECT_EQ(m->baseAnim.next->animDuration, kCount);
+    EXPECT_EQ(m->baseAnim.next->lastFrame->thePose, lastPose);
+    // Reading the poses again relinks every frame to the new poses.
+    ImportModelPoses(m, Write("many_poses", poses).c_str());
+    EXPECT_EQ(m->baseAnim.next->baseFrame.next->thePose, GetPosePtrBySignature(m->basePose.next, lastName.c_str()));
 }
 
 TEST_F(Legacy, PipesAndFoldersAreNotRead) {
