@@ -13,6 +13,7 @@
 
 #include "models/KVE_Import.h"
 #include "models/KVE_Legacy.h"
+#include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
 #include "world/KVE_Mesh.h"
@@ -372,16 +373,7 @@ void GetRoverudeModelHighs(roverude_model* model, bonus* bones) {
         b->nearest = std::fmin(b->nearest, v->pos.z);
         b->farest = std::fmax(b->farest, v->pos.z);
     }
-    auto corners = [](vector_type box[8], vector_type a, vector_type c) {
-        box[0] = {a.x, a.y, a.z};
-        box[1] = {c.x, a.y, a.z};
-        box[2] = {c.x, c.y, a.z};
-        box[3] = {a.x, c.y, a.z};
-        box[4] = {a.x, a.y, c.z};
-        box[5] = {c.x, a.y, c.z};
-        box[6] = {c.x, c.y, c.z};
-        box[7] = {a.x, c.y, c.z};
-    };
+    // Boxes have their corners in the order of the native models' boxes.
     for (bonus* b = bones; b; b = b->next) {
         if (b->leftest > b->rightest) {
             // A bone without vertices has an empty box at its pivot.
@@ -391,12 +383,12 @@ void GetRoverudeModelHighs(roverude_model* model, bonus* bones) {
         }
         const vector_type a = {b->leftest, b->lowest, b->nearest};
         const vector_type c = {b->rightest, b->highest, b->farest};
-        corners(b->box, a, c);
+        FillBoxCorners(b->box, a, c);
         b->boxCenter = {(a.x + c.x) / 2, (a.y + c.y) / 2, (a.z + c.z) / 2};
     }
     if (!model->baseVertex.next) lo = hi = {0.0f, 0.0f, 0.0f};
-    corners(model->baseBox, lo, hi);
-    corners(model->bigBox, lo, hi);
+    FillBoxCorners(model->baseBox, lo, hi);
+    FillBoxCorners(model->bigBox, lo, hi);
     model->newBoxMin = model->oldBoxMin = lo;
     model->newBoxMax = model->oldBoxMax = hi;
     model->height = hi.y - lo.y;
