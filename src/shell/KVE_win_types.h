@@ -175,7 +175,8 @@ void KVE_ShowCursor(bool show);
 void KVE_PumpEvents();
 // The message boxes of the window code: in a window a modal box, headless or
 // without a display a line on standard error.
-void KVE_MessageBox(const char* caption, const char* text);
+enum class KVE_BoxIcon { Information, Warning, Error };
+void KVE_MessageBox(const char* caption, const char* text, KVE_BoxIcon icon = KVE_BoxIcon::Information);
 // Reporting channels installed at start-up.
 void MyOutputToDialog(const char* theText);
 void MyOutputToConsole(const char* theText);

@@ -79,18 +79,21 @@ void KVE_PlatformScreenSize(int* width, int* height) {
     }
 }
 
-void KVE_MessageBox(const char* caption, const char* text) {
+void KVE_MessageBox(const char* caption, const char* text, KVE_BoxIcon icon) {
+    const Uint32 flags = icon == KVE_BoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
+                         : icon == KVE_BoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
+                                                        : SDL_MESSAGEBOX_INFORMATION;
     // SDL shows a box even before its video starts (the sound library's
     // start-up message comes that early); without a display it fails and the
     // text goes to standard error.
-    if (!gHeadless && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, hWnd) == 0) return;
+    if (!gHeadless && SDL_ShowSimpleMessageBox(flags, caption, text, hWnd) == 0) return;
     std::fprintf(stderr, "%s\n", text ? text : "");
 }
 
 bool CreateGLWindow(const char* title, int width, int height, int bits, bool fullscreenflag) {
     fullscreen = fullscreenflag && !gHeadless;
     if (!gVideoStarted && !KVE_PlatformInit(gHeadless)) {
-        KVE_MessageBox("ERROR", "Failed To Register The Window Class.");
+        KVE_MessageBox("ERROR", "Failed To Register The Window Class.", KVE_BoxIcon::Warning);
         return false;
     }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
@@ -101,7 +104,7 @@ bool CreateGLWindow(const char* title, int width, int height, int bits, bool ful
         if (!AskYesNo("Lumo GL",
                       "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode "
                       "Instead?")) {
-            KVE_MessageBox("ERROR", "Program Will Now Close.");
+            KVE_MessageBox("ERROR", "Program Will Now Close.", KVE_BoxIcon::Error);
             return false;
         }
         fullscreen = false;
@@ -110,7 +113,7 @@ bool CreateGLWindow(const char* title, int width, int height, int bits, bool ful
     }
     if (!hWnd) {
         KillGLWindow();
-        KVE_MessageBox("ERROR", "Window Creation Error.");
+        KVE_MessageBox("ERROR", "Window Creation Error.", KVE_BoxIcon::Warning);
         return false;
     }
     hRC = SDL_GL_CreateContext(hWnd);
@@ -125,12 +128,12 @@ bool CreateGLWindow(const char* title, int width, int height, int bits, bool ful
     }
     if (!hRC) {
         KillGLWindow();
-        KVE_MessageBox("ERROR", "Can't Create A GL Rendering Context.");
+        KVE_MessageBox("ERROR", "Can't Create A GL Rendering Context.", KVE_BoxIcon::Warning);
         return false;
     }
     if (SDL_GL_MakeCurrent(hWnd, hRC) != 0) {
         KillGLWindow();
-        KVE_MessageBox("ERROR", "Can't Activate The GL Rendering Context.");
+        KVE_MessageBox("ERROR", "Can't Activate The GL Rendering Context.", KVE_BoxIcon::Warning);
         return false;
     }
     SDL_GL_SetSwapInterval(0);  // the loop runs as fast as it can
@@ -138,7 +141,7 @@ bool CreateGLWindow(const char* title, int width, int height, int bits, bool ful
     if (fullscreen) KVE_ShowCursor(false);
     if (!InitGL()) {
         KillGLWindow();
-        KVE_MessageBox("ERROR", "Initialization Failed.");
+        KVE_MessageBox("ERROR", "Initialization Failed.", KVE_BoxIcon::Warning);
         return false;
     }
     return true;
@@ -147,7 +150,8 @@ bool CreateGLWindow(const char* title, int width, int height, int bits, bool ful
 void KillGLWindow() {
     if (fullscreen && hWnd) KVE_ShowCursor(true);
     if (hRC) {
-        SDL_GL_MakeCurrent(hWnd, nullptr);
+        // Reported, and the shutdown goes on.
+        if (SDL_GL_MakeCurrent(hWnd, nullptr) != 0) KVE_MessageBox("SHUTDOWN ERROR", "Release Of DC And RC Failed.");
         SDL_GL_DeleteContext(hRC);
         hRC = nullptr;
     }
