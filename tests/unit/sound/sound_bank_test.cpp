@@ -244,3 +244,24 @@ TEST_F(SoundTest, SoundToTheRightOfTheListenerIsLouderOnTheRight) {
         KVE_ResetAllState();
     }
 }
+
+TEST_F(SoundTest, EmptyOperandsComeFromTheRegisters) {
+    ASSERT_TRUE(KVE_SoundInit(KVE_SoundOutput::Silent, nullptr));
+    KVE_CopyString(gScriptVars.strings[0], "Sounds/tone.wav");
+    gScriptVars.ints[0] = 7;
+    char empty[] = "";
+    kveinstr_sndload(empty, nullptr);  // s1 into slot i1
+    ASSERT_NE(gAllSamples[7], nullptr);
+    kveinstr_channel(empty, nullptr);  // channel i1
+    EXPECT_EQ(gScriptChannel, 7);
+    kveinstr_sndloop(empty, nullptr);  // slot i1 looped on channel 7
+    EXPECT_EQ(gAllSamples[7]->looped, 1);
+    EXPECT_TRUE(ChannelIsPlaying(7));
+    kveinstr_chanpos(empty, nullptr);
+    EXPECT_TRUE(ChannelIsPlaying(7));
+    kveinstr_sndstop(empty, nullptr);  // channel i1
+    EXPECT_FALSE(ChannelIsPlaying(7));
+    kveinstr_sndplay(empty, nullptr);
+    EXPECT_EQ(gAllSamples[7]->looped, 0);
+    EXPECT_TRUE(ChannelIsPlaying(7));
+}
