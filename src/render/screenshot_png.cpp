@@ -106,7 +106,8 @@ int SaveScreenshotToPNG(const char* fullPath, int alphaChannel, int supersamplin
     // Only a plain file is replaced: opening a pipe for writing would wait
     // for a reader for ever, and a device or folder is no picture.
     struct stat st;
-    if (stat(fullPath, &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool existed = stat(fullPath, &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) {
         ReportUnwritable(fullPath);
         return 0;
     }
@@ -127,6 +128,8 @@ int SaveScreenshotToPNG(const char* fullPath, int alphaChannel, int supersamplin
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     if (!WritePNGImage(fullPath, pixels.data(), width, height, alphaChannel)) {
+        // A file made only by the check above goes again.
+        if (!existed) std::remove(fullPath);
         ReportUnwritable(fullPath);
         return 0;
     }

@@ -84,12 +84,16 @@ int KVE_PlayerMain(int argc, char** argv) {
     }
     for (const char* out : {opt.screenshot, opt.soundOut}) {
         if (!out[0]) continue;
+        // Only checks that the file can be made: a file made here is removed
+        // again, so a game that does not start leaves no empty output behind.
+        const bool existed = access(out, F_OK) == 0;
         FILE* f = std::fopen(out, "ab");
         if (!f) {
             std::fprintf(stderr, "korvane-player: cannot write '%s': %s\n", out, std::strerror(errno));
             return kExitBadOptions;
         }
         std::fclose(f);
+        if (!existed) std::remove(out);
     }
     if (opt.gameFolder[0] && chdir(opt.gameFolder) != 0) {
         std::fprintf(stderr, "korvane-player: cannot enter game folder '%s': %s\n", opt.gameFolder,

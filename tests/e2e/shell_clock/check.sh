@@ -30,11 +30,13 @@ test ! -s "$tmp/err.txt"
 # A game folder without a game script: the message and status 1.
 mkdir -p "$tmp/empty"
 set +e
-"$player" --headless --fixed-step 20 --frames 3 "$tmp/empty" >"$tmp/out2.txt" 2>"$tmp/err2.txt"
+"$player" --headless --fixed-step 20 --frames 3 --screenshot "$tmp/none.png" "$tmp/empty" \
+  >"$tmp/out2.txt" 2>"$tmp/err2.txt"
 status=$?
 set -e
 test "$status" -eq 1
 grep -qx 'Failed to initialize the game.' "$tmp/err2.txt"
+test ! -e "$tmp/none.png"  # no empty picture left behind
 
 # A bad option or a missing game folder: one line on standard error, status 2.
 for args in "--frames x $tmp/game" "--no-such-option" "$tmp/missing-folder"; do
