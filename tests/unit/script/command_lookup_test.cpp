@@ -94,11 +94,11 @@ TEST_F(LookupTest, ExecutesInstructionsAndMacrosButNotUnknownWords) {
     EXPECT_EQ(7, R().ints[0]);
     char p2[] = "";
     EXPECT_EQ(0, ExecuteKVECommand("Inc", p2, nullptr));
-    Compile(Lines({"begin Inc", "addi 1,1", "end"}));
+    Compile(ScriptLines({"begin Inc", "addi 1,1", "end"}));
     EXPECT_EQ(1, ExecuteKVECommand("Inc", p2, nullptr));
     EXPECT_EQ(8, R().ints[0]);
     // A one-character word is never an instruction, but may be a macro.
-    Compile(Lines({"begin x", "addi 1,10", "end"}));
+    Compile(ScriptLines({"begin x", "addi 1,10", "end"}));
     EXPECT_EQ(1, ExecuteKVECommand("x", p2, nullptr));
     EXPECT_EQ(18, R().ints[0]);
 }

@@ -25,8 +25,9 @@ std::vector<int> Kinds(KVE_scripter* s) {
 }  // namespace
 
 TEST_F(CompilerTest, CompilesKindsAndDropsUnknownWords) {
-    KVE_scripter* s = Compile(Lines({"if i,1,<,2", "else", "endif", "idle 1", "repeat 2", "endrepeat", "exitrepeat",
-                                     "loop", "endloop", "exitloop", "nosuchword 1", "", "// note", "seti 1,2"}));
+    KVE_scripter* s =
+        Compile(ScriptLines({"if i,1,<,2", "else", "endif", "idle 1", "repeat 2", "endrepeat", "exitrepeat", "loop",
+                             "endloop", "exitloop", "nosuchword 1", "", "// note", "seti 1,2"}));
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}), Kinds(s));
     EXPECT_EQ(s->allCompiled, s->startWith);
 }
@@ -66,7 +67,7 @@ TEST_F(CompilerTest, CompiledParametersAreCut) {
 }
 
 TEST_F(ExecutorTest, ScriptWithoutLoopRunsOnce) {
-    KVE_scripter* s = Run(Lines({"addi 1,1"}));
+    KVE_scripter* s = Run(ScriptLines({"addi 1,1"}));
     EXPECT_EQ(1, R().ints[0]);
     EXPECT_EQ(nullptr, s->startWith);
     EXPECT_EQ(0, ExecuteKVECommandScript(s));
@@ -74,8 +75,8 @@ TEST_F(ExecutorTest, ScriptWithoutLoopRunsOnce) {
 }
 
 TEST_F(ExecutorTest, LoopSectionRunsEveryPassUntilExitloop) {
-    KVE_scripter* s = Run(Lines({"addi 1,100", "loop", "addi 1,1", "if i,1,>,2", "exitloop", "endif", "endloop",
-                                 "addi 3,1"}));
+    KVE_scripter* s =
+        Run(ScriptLines({"addi 1,100", "loop", "addi 1,1", "if i,1,>,2", "exitloop", "endif", "endloop", "addi 3,1"}));
     // i1 > i2 at once, so the first pass leaves looping mode.
     EXPECT_EQ(101, R().ints[0]);
     EXPECT_EQ(0, s->looping);
@@ -86,7 +87,7 @@ TEST_F(ExecutorTest, LoopSectionRunsEveryPassUntilExitloop) {
 }
 
 TEST_F(ExecutorTest, LoopRunsOncePerPass) {
-    KVE_scripter* s = Run(Lines({"seti 2,1", "loop", "addi 1,1", "endloop"}));
+    KVE_scripter* s = Run(ScriptLines({"seti 2,1", "loop", "addi 1,1", "endloop"}));
     for (int i = 0; i < 4; ++i) ExecuteKVECommandScript(s);
     EXPECT_EQ(5, R().ints[0]);
     EXPECT_EQ(1, s->looping);
@@ -94,7 +95,7 @@ TEST_F(ExecutorTest, LoopRunsOncePerPass) {
 
 TEST_F(ExecutorTest, IdleWaitsThenClearsThenRuns) {
     gCurrentTime = 1000;
-    KVE_scripter* s = Run(Lines({"addi 1,1", "idle 0.5", "addi 2,1"}));
+    KVE_scripter* s = Run(ScriptLines({"addi 1,1", "idle 0.5", "addi 2,1"}));
     EXPECT_EQ(1, s->waitForExecution);
     EXPECT_EQ(500, s->idleTime);
     gCurrentTime = 1499;
@@ -118,7 +119,7 @@ TEST_F(ExecutorTest, IdleLengthsInMilliseconds) {
     };
     for (const auto& c : cases) {
         gCurrentTime = 5000;
-        KVE_scripter* s = Run(Lines({c.line, "addi 1,1"}));
+        KVE_scripter* s = Run(ScriptLines({c.line, "addi 1,1"}));
         EXPECT_EQ(c.ms, s->idleTime) << c.line;
         gCurrentTime = 5000 + (c.ms > 0 ? c.ms : 0);
         ExecuteKVECommandScript(s);  // the wait is over: only cleared
@@ -127,7 +128,7 @@ TEST_F(ExecutorTest, IdleLengthsInMilliseconds) {
 }
 
 TEST_F(ExecutorTest, IdleInsideLoopRestartsAtLoop) {
-    KVE_scripter* s = Run(Lines({"loop", "addi 1,1", "idle 0", "addi 2,1", "endloop"}));
+    KVE_scripter* s = Run(ScriptLines({"loop", "addi 1,1", "idle 0", "addi 2,1", "endloop"}));
     EXPECT_EQ(1, R().ints[0]);
     ExecuteKVECommandScript(s);  // clears the wait
     ExecuteKVECommandScript(s);
@@ -137,7 +138,7 @@ TEST_F(ExecutorTest, IdleInsideLoopRestartsAtLoop) {
 
 TEST_F(ExecutorTest, ScriptStartHoldsTheScript) {
     gCurrentTime = 10;
-    KVE_scripter* s = Compile(Lines({"addi 1,1"}));
+    KVE_scripter* s = Compile(ScriptLines({"addi 1,1"}));
     s->scriptStart = 20;
     ExecuteKVECommandScript(s);
     EXPECT_EQ(0, R().ints[0]);
@@ -152,14 +153,15 @@ TEST_F(ExecutorTest, RepeatBlocks) {
         std::string text;
         int i1, i2;
     } cases[] = {
-        {"three times", Lines({"repeat 3", "addi 1,1", "endrepeat"}), 3, 0},
-        {"zero skips", Lines({"repeat 0", "addi 1,1", "endrepeat", "addi 2,1"}), 0, 1},
-        {"nested", Lines({"repeat 2", "repeat 3", "addi 1,1", "endrepeat", "addi 2,1", "endrepeat"}), 6, 2},
-        {"negative opens nothing", Lines({"repeat -1", "addi 1,1", "endrepeat"}), 1, 0},
-        {"exitrepeat continues", Lines({"repeat 5", "addi 1,1", "exitrepeat", "addi 2,1", "endrepeat"}), 1, 1},
+        {"three times", ScriptLines({"repeat 3", "addi 1,1", "endrepeat"}), 3, 0},
+        {"zero skips", ScriptLines({"repeat 0", "addi 1,1", "endrepeat", "addi 2,1"}), 0, 1},
+        {"nested", ScriptLines({"repeat 2", "repeat 3", "addi 1,1", "endrepeat", "addi 2,1", "endrepeat"}), 6, 2},
+        {"negative opens nothing", ScriptLines({"repeat -1", "addi 1,1", "endrepeat"}), 1, 0},
+        {"exitrepeat continues", ScriptLines({"repeat 5", "addi 1,1", "exitrepeat", "addi 2,1", "endrepeat"}), 1, 1},
         // The endrepeat of a block nested in skipped lines closes the zero level.
-        {"zero closed early", Lines({"repeat 0", "repeat 4", "addi 1,1", "endrepeat", "addi 2,1", "endrepeat"}), 0, 1},
-        {"count from i1", Lines({"seti 1,4", "repeat", "addi 2,1", "endrepeat"}), 4, 4},
+        {"zero closed early", ScriptLines({"repeat 0", "repeat 4", "addi 1,1", "endrepeat", "addi 2,1", "endrepeat"}),
+         0, 1},
+        {"count from i1", ScriptLines({"seti 1,4", "repeat", "addi 2,1", "endrepeat"}), 4, 4},
     };
     for (const auto& c : cases) {
         R().ints[0] = R().ints[1] = 0;
@@ -195,14 +197,14 @@ TEST_F(ExecutorTest, Conditions) {
 
 TEST_F(ExecutorTest, IfElseBranches) {
     R().ints[1] = 5;
-    Run(Lines({"if i,1,<,2", "seti 3,1", "else", "seti 3,2", "endif", "if i,2,<,1", "seti 4,1", "else", "seti 4,2",
-               "endif"}));
+    Run(ScriptLines({"if i,1,<,2", "seti 3,1", "else", "seti 3,2", "endif", "if i,2,<,1", "seti 4,1", "else",
+                     "seti 4,2", "endif"}));
     EXPECT_EQ(1, R().ints[2]);
     EXPECT_EQ(2, R().ints[3]);
 }
 
 TEST_F(ExecutorTest, StrayElseAndEndifDoNothing) {
-    Run(Lines({"else", "endif", "addi 1,1", "endif", "addi 1,1"}));
+    Run(ScriptLines({"else", "endif", "addi 1,1", "endif", "addi 1,1"}));
     EXPECT_EQ(2, R().ints[0]);
 }
 
@@ -219,30 +221,30 @@ TEST_F(ExecutorTest, MoreThan32OpenLevelsNeverCrash) {
 
 TEST_F(ExecutorTest, MacrosBindAtCompileTime) {
     // The call before the definition is dropped; the call after it runs.
-    Run(Lines({"Inc", "begin Inc", "addi 1,1", "end", "Inc", "Inc"}));
+    Run(ScriptLines({"Inc", "begin Inc", "addi 1,1", "end", "Inc", "Inc"}));
     EXPECT_EQ(2, R().ints[0]);
     EXPECT_STREQ("Inc", baseMacro.next->name);
     // A later definition of the same name gives every bound call the new body.
-    KVE_scripter* caller = Compile(Lines({"Inc"}));
-    Compile(Lines({"begin Inc", "addi 1,10", "end"}));
+    KVE_scripter* caller = Compile(ScriptLines({"Inc"}));
+    Compile(ScriptLines({"begin Inc", "addi 1,10", "end"}));
     EXPECT_EQ(nullptr, baseMacro.next->next);  // reused, not duplicated
     ExecuteKVECommandScript(caller);
     EXPECT_EQ(12, R().ints[0]);
 }
 
 TEST_F(ExecutorTest, MacroWithoutEndHasNoBody) {
-    Run(Lines({"begin Open", "addi 1,1"}));
+    Run(ScriptLines({"begin Open", "addi 1,1"}));
     ASSERT_NE(nullptr, GetMacro("Open"));
     EXPECT_EQ(nullptr, GetMacro("Open")->theScript);
-    Run(Lines({"Open", "addi 2,1"}));
+    Run(ScriptLines({"Open", "addi 2,1"}));
     EXPECT_EQ(0, R().ints[0]);
     EXPECT_EQ(1, R().ints[1]);
 }
 
 TEST_F(ExecutorTest, MacroActsForItsCaller) {
     human_being* h = NewObject("hero");
-    Compile(Lines({"begin M", "seti 1,1", "end"}));
-    KVE_scripter* s = Attach(h, Lines({"M"}), 1);
+    Compile(ScriptLines({"begin M", "seti 1,1", "end"}));
+    KVE_scripter* s = Attach(h, ScriptLines({"M"}), 1);
     gHumanScriptTarget = nullptr;
     ExecuteKVECommandScript(s);
     EXPECT_EQ(h, gHumanScriptTarget);
@@ -253,17 +255,17 @@ TEST_F(ExecutorTest, SelfCallingMacroIsCutOff) {
         const char* name;
         std::string text;
     } cases[] = {
-        {"one call", Lines({"begin Inc", "addi 3,1", "end", "begin Again", "addi 1,1", "Again", "end", "Again",
-                            "Inc", "addi 2,1"})},
+        {"one call", ScriptLines({"begin Inc", "addi 3,1", "end", "begin Again", "addi 1,1", "Again", "end", "Again",
+                                  "Inc", "addi 2,1"})},
         // Two calls per level would double the work at every level.
-        {"two calls", Lines({"begin Inc", "addi 3,1", "end", "begin Again", "addi 1,1", "Again", "Again", "end",
-                             "Again", "Inc", "addi 2,1"})},
+        {"two calls", ScriptLines({"begin Inc", "addi 3,1", "end", "begin Again", "addi 1,1", "Again", "Again", "end",
+                                   "Again", "Inc", "addi 2,1"})},
     };
     for (const auto& c : cases) {
         R().ints[0] = R().ints[1] = R().ints[2] = 0;
         Console().clear();
         KVE_ResetAllState();
-        toConsole = CaptureConsole;
+        toConsole = kvetest::CaptureConsole;
         KVE_scripter* s = Run(c.text);
         EXPECT_GT(R().ints[0], 1) << c.name;
         EXPECT_LE(R().ints[0], 64) << c.name;
@@ -277,9 +279,9 @@ TEST_F(ExecutorTest, SelfCallingMacroIsCutOff) {
 TEST_F(ExecutorTest, TextInterpreterRunsScriptsThatCompiledToNothing) {
     // The calls compile to nothing (no macro yet), so the text is interpreted;
     // by then the macro exists.
-    KVE_scripter* s = Compile(Lines({"Later", "Later"}));
+    KVE_scripter* s = Compile(ScriptLines({"Later", "Later"}));
     EXPECT_EQ(nullptr, s->allCompiled);
-    Compile(Lines({"begin Later", "addi 1,1", "end"}));
+    Compile(ScriptLines({"begin Later", "addi 1,1", "end"}));
     ExecuteKVECommandScript(s);
     EXPECT_EQ(2, R().ints[0]);
     ExecuteKVECommandScript(s);
@@ -287,9 +289,9 @@ TEST_F(ExecutorTest, TextInterpreterRunsScriptsThatCompiledToNothing) {
 }
 
 TEST_F(ExecutorTest, TextInterpreterLoopsAndRepeats) {
-    KVE_scripter* s = Compile(Lines({"Tick", "loop", "repeat 2", "Tick", "endrepeat", "endloop"}));
+    KVE_scripter* s = Compile(ScriptLines({"Tick", "loop", "repeat 2", "Tick", "endrepeat", "endloop"}));
     RemoveCompiledCodeFromScript(s);  // block words always compile: force the text path
-    Compile(Lines({"begin Tick", "addi 1,1", "end"}));
+    Compile(ScriptLines({"begin Tick", "addi 1,1", "end"}));
     ExecuteKVECommandScript(s);
     EXPECT_EQ(3, R().ints[0]);
     ExecuteKVECommandScript(s);
@@ -297,7 +299,7 @@ TEST_F(ExecutorTest, TextInterpreterLoopsAndRepeats) {
 }
 
 TEST_F(ExecutorTest, LevelChangeStopsPasses) {
-    KVE_scripter* s = Compile(Lines({"addi 1,1"}));
+    KVE_scripter* s = Compile(ScriptLines({"addi 1,1"}));
     levelChanged = 1;
     EXPECT_EQ(1, ExecuteKVECommandScript(s));
     EXPECT_EQ(0, R().ints[0]);
@@ -339,10 +341,10 @@ TEST_F(ExecutorTest, PassesAllocateNothing) {
 #else
     static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree) != 0;
     ASSERT_TRUE(installed);
-    Compile(Lines({"begin Step", "addi 5,1", "end"}));
-    const std::string text = Lines({"loop", "repeat 20", "seti 1,7", "addi 1,i2", "multi 1,2", "setf 2,i1",
-                                    "addf 2,0.5", "multf 2,f2", "if i,1,>,2", "sets 3,i1", "else", "sets 3,\"x\"",
-                                    "endif", "Step", "endrepeat", "endloop"});
+    Compile(ScriptLines({"begin Step", "addi 5,1", "end"}));
+    const std::string text =
+        ScriptLines({"loop", "repeat 20", "seti 1,7", "addi 1,i2", "multi 1,2", "setf 2,i1", "addf 2,0.5", "multf 2,f2",
+                     "if i,1,>,2", "sets 3,i1", "else", "sets 3,\"x\"", "endif", "Step", "endrepeat", "endloop"});
     KVE_scripter* compiled = Compile(text);
     KVE_scripter* interpreted = Compile(text);
     RemoveCompiledCodeFromScript(interpreted);  // the text interpreter's path

@@ -131,8 +131,8 @@ TEST_F(RecordsTest, SetScriptRefusesLongFilesForBothTargets) {
 
 TEST_F(RecordsTest, RemoveHumanScriptsEmptiesTheList) {
     human_being* h = NewObject("crate");
-    Attach(h, Lines({"seti 1,1"}), 1);
-    Attach(h, Lines({"seti 1,2"}), 1);
+    Attach(h, ScriptLines({"seti 1,1"}), 1);
+    Attach(h, ScriptLines({"seti 1,2"}), 1);
     RemoveHumanScripts(h);
     EXPECT_EQ(nullptr, h->scripts);
 }
@@ -161,7 +161,7 @@ TEST_F(RecordsTest, ScriptAttachedByAGameScriptRunsFromTheNextFrame) {
     KVE_Instruction* entry = GetKVEInstruction("savekey");
     KVE_InstructionFunc saved = entry->func;
     entry->func = AttachNewScript;
-    KVE_scripter* first = NewKVEScript(Lines({"savekey", "loop", "addi 1,1", "endloop"}).c_str());
+    KVE_scripter* first = NewKVEScript(ScriptLines({"savekey", "loop", "addi 1,1", "endloop"}).c_str());
     baseScript.next = first;
     HandleGameScripts();
     entry->func = saved;
@@ -209,7 +209,7 @@ TEST_F(RecordsTest, RefreshedInterpretedScriptRunsAgainFromTheTop) {
     ExecuteKVECommandScript(s);  // the word is unknown yet: the text is done
     KVESetScript("Data/later.txt", -1);
     ASSERT_EQ(nullptr, s->allCompiled);
-    Compile(Lines({"begin Later", "addi 1,1", "end"}));
+    Compile(ScriptLines({"begin Later", "addi 1,1", "end"}));
     ExecuteKVECommandScript(s);
     EXPECT_EQ(1, R().ints[0]);
 }

@@ -75,8 +75,8 @@ TEST_F(RobustnessTest, OverlongLinesAndMacroNames) {
 }
 
 TEST_F(RobustnessTest, DeepIfOperatorsAndOddConditions) {
-    Run(Lines({"if i,1,<=>,2", "addi 1,1", "endif", "if", "addi 2,1", "endif", "if q,999,=,-5", "addi 3,1",
-               "endif"}));
+    Run(ScriptLines(
+        {"if i,1,<=>,2", "addi 1,1", "endif", "if", "addi 2,1", "endif", "if q,999,=,-5", "addi 3,1", "endif"}));
     EXPECT_EQ(0, R().ints[0]);
     EXPECT_EQ(0, R().ints[1]);
     EXPECT_EQ(0, R().ints[2]);

@@ -46,8 +46,8 @@ protected:
 };
 
 TEST_F(SchedulerTest, GameScriptsRunInOrderEveryFrame) {
-    AddGameScript(Lines({"loop", "multi 1,10", "endloop"}));
-    AddGameScript(Lines({"loop", "addi 1,1", "endloop"}));
+    AddGameScript(ScriptLines({"loop", "multi 1,10", "endloop"}));
+    AddGameScript(ScriptLines({"loop", "addi 1,1", "endloop"}));
     HandleGameScripts();
     HandleGameScripts();
     EXPECT_EQ(11, R().ints[0]);  // ((0*10)+1)*10+1
@@ -56,9 +56,9 @@ TEST_F(SchedulerTest, GameScriptsRunInOrderEveryFrame) {
 TEST_F(SchedulerTest, ObjectScriptsRunByMask) {
     human_being* a = Place("a");
     human_being* b = Place("b");
-    Attach(a, Lines({"loop", "addi 1,1", "endloop"}), 2);
-    Attach(b, Lines({"loop", "addi 2,1", "endloop"}), 3);
-    Attach(b, Lines({"loop", "addi 3,1", "endloop"}), 0);
+    Attach(a, ScriptLines({"loop", "addi 1,1", "endloop"}), 2);
+    Attach(b, ScriptLines({"loop", "addi 2,1", "endloop"}), 3);
+    Attach(b, ScriptLines({"loop", "addi 3,1", "endloop"}), 0);
     HandleHumanScriptsForMask(1);
     EXPECT_EQ(0, R().ints[0]);
     EXPECT_EQ(1, R().ints[1]);
@@ -73,9 +73,9 @@ TEST_F(SchedulerTest, ObjectScriptsRunByMask) {
 TEST_F(SchedulerTest, EventRunsTheSelectedObjectsScriptsAndKeepsMe) {
     human_being* a = Place("a");
     human_being* b = Place("b");
-    Attach(b, Lines({"loop", "addi 1,1", "endloop"}), 4);
+    Attach(b, ScriptLines({"loop", "addi 1,1", "endloop"}), 4);
     selHuman = b;
-    KVE_scripter* s = Attach(a, Lines({"loop", "event 4", "seti 2,1", "endloop"}), 1);
+    KVE_scripter* s = Attach(a, ScriptLines({"loop", "event 4", "seti 2,1", "endloop"}), 1);
     ExecuteKVECommandScript(s);
     EXPECT_EQ(1, R().ints[0]);
     EXPECT_EQ(a, gHumanScriptTarget);
@@ -90,7 +90,7 @@ TEST_F(SchedulerTest, EventRunsTheSelectedObjectsScriptsAndKeepsMe) {
 TEST_F(SchedulerTest, EventsThatRaiseThemselvesAreCutOff) {
     human_being* a = Place("a");
     selHuman = a;
-    Attach(a, Lines({"loop", "addi 1,1", "event 2", "endloop"}), 2);
+    Attach(a, ScriptLines({"loop", "addi 1,1", "event 2", "endloop"}), 2);
     Exec("event 2");
     EXPECT_GT(R().ints[0], 1);
     EXPECT_NE(std::string::npos, Console().find("too deeply"));
@@ -98,10 +98,10 @@ TEST_F(SchedulerTest, EventsThatRaiseThemselvesAreCutOff) {
 
 TEST_F(SchedulerTest, LevelChangeStopsTheFrame) {
     Hook hook([](char*, char*) { levelChanged = 1; });
-    AddGameScript(Lines({"loop", "addi 1,1", "savekey", "addi 1,1", "endloop"}));
-    AddGameScript(Lines({"loop", "addi 2,1", "endloop"}));
+    AddGameScript(ScriptLines({"loop", "addi 1,1", "savekey", "addi 1,1", "endloop"}));
+    AddGameScript(ScriptLines({"loop", "addi 2,1", "endloop"}));
     human_being* h = Place("a");
-    Attach(h, Lines({"loop", "addi 3,1", "endloop"}), 1);
+    Attach(h, ScriptLines({"loop", "addi 3,1", "endloop"}), 1);
     HandleGameScripts();
     HandleHumanScriptsForMask(1);
     EXPECT_EQ(1, R().ints[0]);
@@ -127,10 +127,10 @@ void DeleteRunningGameScript(char*, char*) {
 
 TEST_F(SchedulerTest, GameScriptDeletingItselfLeavesTheOthersRunning) {
     Hook hook(DeleteRunningGameScript);
-    AddGameScript(Lines({"loop", "addi 1,1", "endloop"}));
-    KVE_scripter* x = AddGameScript(Lines({"addi 2,1", "savekey", "addi 2,100"}));
+    AddGameScript(ScriptLines({"loop", "addi 1,1", "endloop"}));
+    KVE_scripter* x = AddGameScript(ScriptLines({"addi 2,1", "savekey", "addi 2,100"}));
     KVE_CopyString(x->signature, "X");
-    AddGameScript(Lines({"loop", "addi 3,1", "endloop"}));
+    AddGameScript(ScriptLines({"loop", "addi 3,1", "endloop"}));
     HandleGameScripts();  // under ASan: the freed record is never touched again
     EXPECT_EQ(1, R().ints[0]);
     EXPECT_EQ(1, R().ints[1]);
@@ -151,8 +151,8 @@ void DeleteFirstObjectScript(char*, char*) {
 TEST_F(SchedulerTest, ObjectScriptDeletingItselfLeavesTheNextRunning) {
     Hook hook(DeleteFirstObjectScript);
     gOwner = Place("a");
-    Attach(gOwner, Lines({"loop", "savekey", "addi 1,1", "endloop"}), 1);
-    Attach(gOwner, Lines({"loop", "addi 2,1", "endloop"}), 1);
+    Attach(gOwner, ScriptLines({"loop", "savekey", "addi 1,1", "endloop"}), 1);
+    Attach(gOwner, ScriptLines({"loop", "addi 2,1", "endloop"}), 1);
     HandleHumanScriptsForMask(1);
     EXPECT_EQ(0, R().ints[0]);
     EXPECT_EQ(1, R().ints[1]);
@@ -170,7 +170,7 @@ void RefreshRunningScript(char*, char*) {
 
 TEST_F(SchedulerTest, ScriptRefreshedWhileRunningStartsOverNextPass) {
     Hook hook(RefreshRunningScript);
-    gRefreshed = Compile(Lines({"savekey", "addi 1,1"}));
+    gRefreshed = Compile(ScriptLines({"savekey", "addi 1,1"}));
     ExecuteKVECommandScript(gRefreshed);
     EXPECT_EQ(0, R().ints[0]);
     ExecuteKVECommandScript(gRefreshed);
@@ -185,9 +185,9 @@ TEST_F(SchedulerTest, NameLookupsInScriptsNeitherRepeatNorSkipObjects) {
     human_being* c = Place("c");
     Place("d");
     R().ints[4] = 5;
-    Attach(b, Lines({"loop", "addi 2,1", "if i,2,<,5", "get \"a\"", "endif", "endloop"}), 1);
-    Attach(c, Lines({"loop", "get \"d\"", "addi 3,1", "endloop"}), 1);
-    Attach(baseHuman->next->next->next->next, Lines({"loop", "addi 4,1", "endloop"}), 1);
+    Attach(b, ScriptLines({"loop", "addi 2,1", "if i,2,<,5", "get \"a\"", "endif", "endloop"}), 1);
+    Attach(c, ScriptLines({"loop", "get \"d\"", "addi 3,1", "endloop"}), 1);
+    Attach(baseHuman->next->next->next->next, ScriptLines({"loop", "addi 4,1", "endloop"}), 1);
     HandleHumanScriptsForMask(1);
     EXPECT_EQ(1, R().ints[1]);
     EXPECT_EQ(1, R().ints[2]);
@@ -222,10 +222,10 @@ TEST_F(SchedulerTest, ObjectRemovedThroughAnEventOfAnotherObjectEndsTheWalk) {
     human_being* c = Place("c");
     gVictim = a;
     selHuman = b;
-    Attach(a, Lines({"loop", "event 2", "addi 1,1", "endloop"}), 1);
-    Attach(a, Lines({"loop", "addi 1,100", "endloop"}), 1);
-    Attach(b, Lines({"savekey"}), 2);
-    Attach(c, Lines({"loop", "addi 3,1", "endloop"}), 1);
+    Attach(a, ScriptLines({"loop", "event 2", "addi 1,1", "endloop"}), 1);
+    Attach(a, ScriptLines({"loop", "addi 1,100", "endloop"}), 1);
+    Attach(b, ScriptLines({"savekey"}), 2);
+    Attach(c, ScriptLines({"loop", "addi 3,1", "endloop"}), 1);
     HandleHumanScriptsForMask(1);  // under ASan: the freed object is never touched again
     EXPECT_EQ(nullptr, gVictim);
     EXPECT_EQ(0, R().ints[0]);

@@ -1,5 +1,5 @@
-// Shared fixture of the script engine tests: a clean engine, the console
-// channel captured into a string, and helpers to run script texts.
+// Fixture of the script engine tests: a clean engine with captured report
+// channels, and helpers to compile and run script texts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,27 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "script/KVE_Scripts.h"
+#include "script_text.h"
 
-class ScriptTest : public ::testing::Test {
+class ScriptTest : public kvetest::EngineTest {
 protected:
-    static std::string& Console() {
-        static std::string text;
-        return text;
-    }
-    static std::string& Dialog() {
-        static std::string text;
-        return text;
-    }
-    static void CaptureConsole(const char* t) { Console() += t; }
-    static void CaptureDialog(const char* t) { Dialog() += t; }
-
     void SetUp() override {
-        KVE_ResetAllState();
-        Console().clear();
-        Dialog().clear();
-        toConsole = CaptureConsole;
-        toDialog = CaptureDialog;
+        kvetest::EngineTest::SetUp();
         BuiltScriptCommandArrays();
     }
     void TearDown() override {
@@ -55,14 +42,7 @@ protected:
     }
     // Runs one instruction line through the table, as the text interpreter
     // does.
-    static void Exec(const char* line) {
-        char copy[kScriptLineSize];
-        char cmd[kCommandWordSize];
-        char parms[kLineParmsSize];
-        KVE_CopyString(copy, line);
-        MakeKVECommandOutOfLine(copy, cmd, parms);
-        ExecuteKVECommand(cmd, parms, nullptr);
-    }
+    static void Exec(const char* line) { kvetest::ExecLine(line); }
     // A placed object, freed by the fixture.
     human_being* NewObject(const char* name) {
         human_being* h = new human_being();
@@ -88,12 +68,4 @@ private:
     std::vector<human_being*> objects_;
 };
 
-// Joins lines with CR, the line end of script texts in memory.
-inline std::string Lines(std::initializer_list<const char*> lines) {
-    std::string t;
-    for (const char* l : lines) {
-        t += l;
-        t += '\r';
-    }
-    return t;
-}
+using kvetest::ScriptLines;
