@@ -10,6 +10,7 @@
 #include "models/KVE_Models.h"
 #include "shell/KVE_Frame.h"
 #include "shell_fixture.h"
+#include "temp_game_folder.h"
 #include "world/KVE_Objects.h"
 
 TEST_F(ShellTest, InitialStateHasIndexEngineVariablesAndListHeads) {
@@ -74,17 +75,14 @@ class PrecacheTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        dir_ = std::filesystem::temp_directory_path() / ("kve_precache_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_ / "Models");
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        ASSERT_TRUE(game_.Enter("kve_precache_"));
+        std::filesystem::create_directories("Models");
     }
     void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
+        EXPECT_TRUE(game_.Leave());
         ShellTest::TearDown();
     }
-    std::filesystem::path dir_, old_;
+    kvetest::TempGameFolder game_;
 };
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "shell_fixture.h"
+#include "temp_game_folder.h"
 #include "sound/KVE_Sound.h"
 
 namespace {
@@ -12,17 +13,18 @@ class SystemInstructionTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        root_ = std::filesystem::temp_directory_path() / ("kve_sys_" + std::to_string(getpid()));
+        // The game folder inside a root, to see that nothing lands beside it.
+        ASSERT_TRUE(root_.Make("kve_sys_"));
         std::filesystem::create_directories(root_ / "game");
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(root_ / "game");
     }
     void TearDown() override {
         std::filesystem::current_path(old_);
-        std::filesystem::remove_all(root_);
         ShellTest::TearDown();
     }
-    std::filesystem::path root_, old_;
+    kvetest::TempFolder root_;
+    std::filesystem::path old_;
 };
 }  // namespace
 
@@ -42,7 +44,7 @@ TEST_F(SystemInstructionTest, PathsLeavingTheGameFolderAreRefused) {
         kveinstr_screensave(parms, nullptr);
         EXPECT_NE(Console().find("screensave"), std::string::npos) << e;
     }
-    EXPECT_FALSE(std::filesystem::exists(root_ / "outside.png"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_ / "outside.png")));
     EXPECT_FALSE(std::filesystem::exists("/tmp/kve_abs_shot.png"));
 
     gFMODIsOn = 1;
