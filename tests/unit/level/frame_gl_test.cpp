@@ -3,10 +3,10 @@
 // projection, the two camera projections, the light parameters, and the
 // drawing order of scene and display objects.
 #include <GL/gl.h>
-#include <SDL.h>
 
 #include <cmath>
 
+#include "gl_window.h"
 #include "level_fixture.h"
 #include "render/KVE_Screenshot.h"
 #include "shell/KVE_Frame.h"
@@ -17,29 +17,11 @@ namespace {
 
 constexpr int kW = 160, kH = 120;
 
-// One hidden window and context for the whole program.
-struct GLWindow {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    GLWindow() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        window = SDL_CreateWindow("level test", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window) context = SDL_GL_CreateContext(window);
-    }
-    static GLWindow& Shared() {
-        static GLWindow* shared = new GLWindow;  // kept until the process ends
-        return *shared;
-    }
-};
-
 class FrameTest : public LevelTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();
-        GLWindow& w = GLWindow::Shared();
-        if (!w.context) GTEST_SKIP() << "no OpenGL context: " << SDL_GetError();
-        SDL_GL_MakeCurrent(w.window, w.context);
+        if (!kvetest::MakeGLWindowCurrent(kW, kH)) GTEST_SKIP() << "no OpenGL context: " << kvetest::GLWindowError();
         InitGL();
         screenRect = {0, 0, kW, kH};
         ReSizeGLScene(screenRect, 0);
