@@ -1,13 +1,13 @@
 // Headless drawing of models: lit, tinted, textured, blended and wire
 // materials, smooth against flat normals, and unlit ("lux") objects.
 #include <GL/gl.h>
-#include <SDL.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "model_test_support.h"
+#include "gl_window.h"
+#include "model_fixture.h"
 #include "shell/KVE_win_types.h"
 
 using kvetest::Console;
@@ -15,37 +15,6 @@ using kvetest::Console;
 namespace {
 
 constexpr int kSize = 64;
-
-// A hidden window with a GL context, kept for the whole test program.
-class GLWindow {
-public:
-    static GLWindow& Shared() {
-        static GLWindow* shared = new GLWindow;
-        return *shared;
-    }
-    bool ok() const { return context_ != nullptr; }
-    const std::string& error() const { return error_; }
-    void MakeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
-
-private:
-    GLWindow() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error_ = SDL_GetError();
-            return;
-        }
-        window_ = SDL_CreateWindow("models", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window_) {
-            error_ = SDL_GetError();
-            return;
-        }
-        context_ = SDL_GL_CreateContext(window_);
-        if (!context_) error_ = SDL_GetError();
-    }
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-    std::string error_;
-};
 
 struct Pixel {
     int r, g, b;
@@ -55,9 +24,7 @@ class ModelDrawing : public kvetest::ModelTest {
 protected:
     void SetUp() override {
         kvetest::ModelTest::SetUp();
-        GLWindow& w = GLWindow::Shared();
-        ASSERT_TRUE(w.ok()) << w.error();
-        w.MakeCurrent();
+        ASSERT_TRUE(kvetest::MakeGLWindowCurrent(kSize, kSize)) << kvetest::GLWindowError();
         editMode = 4;
         tintColor = vector_type{1, 1, 1};
         gAlpha = 1.0f;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model_test_support.h"
+#include "model_fixture.h"
 #include "world/KVE_Mesh.h"
 
 using kvetest::Console;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../models/model_test_support.h"
+#include "model_fixture.h"
 
 using kvetest::Console;
 using kvetest::DataPath;

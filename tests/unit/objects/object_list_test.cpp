@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../models/model_test_support.h"
+#include "model_fixture.h"
 
 using kvetest::Console;
 

@@ -1,72 +1,49 @@
-// Shared fixture of the model and object tests: a clean engine, captured
-// report channels, and temporary model files.
+// Fixture of the model and object tests: a clean engine, captured report
+// channels (each dialog message followed by '|'), a temporary folder for
+// model files, and loaded models freed at the end.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "KVE.h"
+#include "engine_fixture.h"
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
+#include "temp_game_folder.h"
 #include "world/KVE_Objects.h"
 
 namespace kvetest {
 
-inline std::string& Console() {
-    static std::string text;
-    return text;
-}
-inline std::string& Dialog() {
-    static std::string text;
-    return text;
-}
-inline void CaptureConsole(const char* t) { Console() += t; }
-inline void CaptureDialog(const char* t) {
-    Dialog() += t;
-    Dialog() += '|';
-}
-
+// Full path of a committed model file under tests/data/models.
 inline std::string DataPath(const char* name) { return std::string(KVE_TEST_DATA_DIR) + "/models/" + name; }
 
-class ModelTest : public ::testing::Test {
+class ModelTest : public EngineTest {
 protected:
+    // Dialog messages end with '|', to tell them apart in one string.
+    static void CaptureDialogMessage(const char* t) {
+        CaptureDialog(t);
+        kvetest::Dialog() += '|';
+    }
     void SetUp() override {
-        KVE_ResetAllState();
-        Console().clear();
-        Dialog().clear();
-        toConsole = CaptureConsole;
-        toDialog = CaptureDialog;
+        EngineTest::SetUp();
+        toDialog = CaptureDialogMessage;
         InitObjectList();
         InitLevelMaterialsAndBones();
-        char pattern[] = "/tmp/kve_models_XXXXXX";
-        char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        tempDir_ = dir;
+        ASSERT_TRUE(temp_.Make("kve_models_"));
+        tempDir_ = temp_.Path();
     }
     void TearDown() override {
         for (kvnmdl* m : owned_) Dispose_Korvane_Mdl(m);
         owned_.clear();
         DisposeAllHumans();  // before the shared reset empties the list
-        KVE_ResetAllState();
-        std::string cmd = "rm -rf '" + tempDir_ + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
+        EngineTest::TearDown();
+        temp_.Remove();
     }
     // Writes `text` to a file in the temporary folder and returns its path.
-    std::string WriteFile(const std::string& name, const std::string& text) {
-        std::string path = tempDir_ + "/" + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (f) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
-        return path;
-    }
+    std::string WriteFile(const std::string& name, const std::string& text) { return temp_.Write(name, text); }
     // Loads a model; null when the loader refuses it. Freed at tear-down.
     kvnmdl* Load(const std::string& path) {
         kvnmdl* m = new kvnmdl();
@@ -77,6 +54,7 @@ protected:
         owned_.push_back(m);
         return m;
     }
+    TempFolder temp_;
     std::string tempDir_;
     std::vector<kvnmdl*> owned_;
 };
