@@ -1,7 +1,6 @@
 // The older model path: Roverude files as cached models, pose and animation
 // files, the precache list and flushing the cache.
 #include <GL/gl.h>
-#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,48 +11,33 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
+#include "gl_window.h"
 #include "models/KVE_Legacy.h"
 #include "models/KVE_ModelCache.h"
 #include "script/KVE_Scripts.h"
-#include "shared_gl_context.h"
+#include "temp_game_folder.h"
 
 namespace {
 
-std::string gConsole;
-void Capture(const char* t) { gConsole += t; }
+using kvetest::Reports;
 
 const std::string kGame = std::string(KVE_TEST_DATA_DIR) + "/legacy/game/";
 const std::string kModels = kGame + "Models/";
 
-class Legacy : public ::testing::Test {
+class Legacy : public kvetest::EngineTest {
 protected:
     void SetUp() override {
-        KVE_ResetAllState();
-        gConsole.clear();
-        toConsole = Capture;
-        toDialog = Capture;
-        char pattern[] = "/tmp/kve_legacy_XXXXXX";
-        char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        temp_ = std::string(dir) + "/";
+        kvetest::EngineTest::SetUp();
+        ASSERT_TRUE(folder_.Make("kve_legacy_"));
+        temp_ = folder_.Path() + "/";
     }
     void TearDown() override {
         for (roverude_model* m : owned_) DisposeRoverudeModel(m);
-        KVE_ResetAllState();
-        std::string cmd = "rm -rf '" + temp_ + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
+        kvetest::EngineTest::TearDown();
+        folder_.Remove();
     }
-    std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = temp_ + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (f) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
-        return path;
-    }
+    std::string Write(const std::string& name, const std::string& text) { return folder_.Write(name, text); }
     // Loads a model file; null when the loader refuses it.
     roverude_model* Load(const std::string& path) {
         auto* m = new roverude_model{};
@@ -79,7 +63,8 @@ protected:
         for (bone_turner* t = p->base.next; t; t = t->next) ++n;
         return n;
     }
-    std::string temp_;
+    kvetest::TempFolder folder_;
+    std::string temp_;  // the folder's path with a trailing '/'
     std::vector<roverude_model*> owned_;
 };
 
@@ -89,7 +74,7 @@ protected:
 
 TEST_F(Legacy, LoadsVerticesBonesTrianglesAndMaterials) {
     roverude_model* m = Load(kModels + "robot");
-    ASSERT_NE(m, nullptr) << gConsole;
+    ASSERT_NE(m, nullptr) << Reports();
     EXPECT_STREQ(m->signature, "robot");
     EXPECT_EQ(std::string(m->directory), kModels);
     EXPECT_EQ(m->numVertices, 6);
@@ -159,10 +144,10 @@ TEST_F(Legacy, VertexNormalsAverageTheirTriangles) {
 TEST_F(Legacy, NotARoverudeFile) {
     const std::string path = Write("plain", "Korvane Mdl\n0\n");
     EXPECT_EQ(Load(path), nullptr);
-    EXPECT_EQ(gConsole, "Not a valid roverude file: \"" + path + "\"\n");
-    gConsole.clear();
+    EXPECT_EQ(Reports(), "Not a valid roverude file: \"" + path + "\"\n");
+    Reports().clear();
     EXPECT_EQ(Load(temp_ + "missing"), nullptr);
-    EXPECT_NE(gConsole.find("Not a valid roverude file"), std::string::npos);
+    EXPECT_NE(Reports().find("Not a valid roverude file"), std::string::npos);
 }
 
 TEST_F(Legacy, BrokenFilesLoadWhatIsSoundAndSayWhatWasNot) {
@@ -194,14 +179,14 @@ TEST_F(Legacy, BrokenFilesLoadWhatIsSoundAndSayWhatWasNot) {
          3, 1},
     };
     for (const Case& c : cases) {
-        gConsole.clear();
+        Reports().clear();
         const std::string path = Write("broken", "Mesh\t1\t1\n0\n" + c.body);
         roverude_model* m = Load(path);
         ASSERT_NE(m, nullptr) << c.name;
         EXPECT_EQ(m->numVertices, c.vertices) << c.name;
         EXPECT_EQ(m->numTriangles, c.triangles) << c.name;
         EXPECT_EQ(std::string(m->baseBone.next->signature), "None") << c.name;
-        EXPECT_NE(gConsole.find(c.message), std::string::npos) << c.name << ": " << gConsole;
+        EXPECT_NE(Reports().find(c.message), std::string::npos) << c.name << ": " << Reports();
     }
 }
 
@@ -215,7 +200,7 @@ TEST_F(Legacy, MaterialIndicesStayWithinTheirRoom) {
     EXPECT_EQ(m->numTriangles, 2100);
     EXPECT_EQ(m->materials[0].numIndices, kLegacyMaterialIndices);
     EXPECT_EQ(m->materials[0].numUVs, kLegacyMaterialUVs);
-    EXPECT_NE(gConsole.find("100 triangles beyond"), std::string::npos) << gConsole;
+    EXPECT_NE(Reports().find("100 triangles beyond"), std::string::npos) << Reports();
 }
 
 // ---------------------------------------------------------------------------
@@ -382,9 +367,9 @@ TEST_F(Legacy, PipesAndFoldersAreNotRead) {
     EXPECT_NE(GetPosePtrBySignature(m->basePose.next, "wave"), nullptr);  // kept
     ImportModelAnimations(m, pipe.c_str());
     EXPECT_EQ(m->baseAnim.next, nullptr);
-    gConsole.clear();
+    Reports().clear();
     EXPECT_EQ(Load(pipe), nullptr);
-    EXPECT_EQ(gConsole, "Not a valid roverude file: \"" + pipe + "\"\n");
+    EXPECT_EQ(Reports(), "Not a valid roverude file: \"" + pipe + "\"\n");
 }
 
 TEST_F(Legacy, EulerAnglesOfAnAxisAndAnAngle) {
@@ -418,7 +403,7 @@ class LegacyCache : public Legacy {
 protected:
     void SetUp() override {
         Legacy::SetUp();
-        if (!MakeSharedGLContextCurrent()) GTEST_SKIP() << "no GL context: " << SDL_GetError();
+        if (!kvetest::MakeGLWindowCurrent(160, 120)) GTEST_SKIP() << "no GL context: " << kvetest::GLWindowError();
         KVE_CopyString(routePath, kGame.c_str());
     }
     void TearDown() override {
@@ -435,10 +420,10 @@ protected:
 TEST_F(LegacyCache, ListUpToAnEmptyLineLoadsModelsWithPosesAndAnimations) {
     ImportAllRoverudeModels();
     const std::vector<roverude_model*> models = Cached();
-    ASSERT_EQ(models.size(), 2u) << gConsole;  // "lamp" lies behind the empty line
+    ASSERT_EQ(models.size(), 2u) << Reports();  // "lamp" lies behind the empty line
     EXPECT_STREQ(models[0]->signature, "robot");
     EXPECT_STREQ(models[1]->signature, "crate");
-    EXPECT_EQ(gConsole, "");
+    EXPECT_EQ(Reports(), "");
 
     EXPECT_NE(GetPosePtrBySignature(models[0]->basePose.next, "wave"), nullptr);
     EXPECT_NE(GetPosePtrBySignature(models[1]->basePose.next, "open"), nullptr);
@@ -475,11 +460,11 @@ TEST_F(LegacyCache, FlushDeletesBothTexturesOfEveryMaterial) {
           "KVE_TEXTURES\n0\t0,0\t0,0\t0,0\t---\nFILES\n0\tsecond.png\nEND\n");
     ImportAllRoverudeModels();
     const std::vector<roverude_model*> models = Cached();
-    ASSERT_EQ(models.size(), 1u) << gConsole;
+    ASSERT_EQ(models.size(), 1u) << Reports();
     const GLuint first = models[0]->materials[0].materialTexture;
     const GLuint second = models[0]->materials[0].materialTexture2;
-    ASSERT_NE(first, 0u) << gConsole;
-    ASSERT_NE(second, 0u) << gConsole;
+    ASSERT_NE(first, 0u) << Reports();
+    ASSERT_NE(second, 0u) << Reports();
     EXPECT_EQ(glIsTexture(second), GL_TRUE);
     FlushModelCache();
     EXPECT_TRUE(Cached().empty());
@@ -491,10 +476,10 @@ TEST_F(LegacyCache, MissingAndBrokenEntries) {
     const std::string game = temp_;
     KVE_CopyString(routePath, game.c_str());
     ImportAllRoverudeModels();
-    EXPECT_EQ(gConsole, "//Model precache file was not found!\n");
+    EXPECT_EQ(Reports(), "//Model precache file was not found!\n");
     EXPECT_TRUE(Cached().empty());
 
-    gConsole.clear();
+    Reports().clear();
     ASSERT_EQ(std::system(("mkdir -p '" + game + "Models'").c_str()), 0);
     Write("cache", "gone\nnotmesh\nrobot");
     Write("Models/notmesh", "hello\n");
@@ -509,9 +494,9 @@ TEST_F(LegacyCache, MissingAndBrokenEntries) {
     }
     Write("Models/robot", robot);
     ImportAllRoverudeModels();
-    EXPECT_NE(gConsole.find("//Failed to load model: gone\n"), std::string::npos) << gConsole;
-    EXPECT_NE(gConsole.find("Not a valid roverude file: \"" + game + "Models/notmesh\"\n"), std::string::npos)
-        << gConsole;
+    EXPECT_NE(Reports().find("//Failed to load model: gone\n"), std::string::npos) << Reports();
+    EXPECT_NE(Reports().find("Not a valid roverude file: \"" + game + "Models/notmesh\"\n"), std::string::npos)
+        << Reports();
     const std::vector<roverude_model*> models = Cached();
     ASSERT_EQ(models.size(), 1u);
     // No pose or animation files: none.
