@@ -3,34 +3,33 @@
 // of fading particles.
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
+#include "gl_window.h"
 #include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_win_types.h"
 #include "world/KVE_Particles.h"
-#include "shared_gl_context.h"
 
 namespace {
 
 constexpr int kW = 160;
 constexpr int kH = 120;
 
-class ParticleDrawing : public ::testing::Test {
+class ParticleDrawing : public kvetest::EngineTest {
 protected:
     void SetUp() override {
-        if (!MakeSharedGLContextCurrent()) GTEST_SKIP() << "no GL context: " << SDL_GetError();
-        KVE_ResetAllState();
+        if (!kvetest::MakeGLWindowCurrent(kW, kH)) GTEST_SKIP() << "no GL context: " << kvetest::GLWindowError();
+        kvetest::EngineTest::SetUp();
         gCurrentTime = 5000;
         RANROT_init(7);
     }
-    void TearDown() override { KVE_ResetAllState(); }
 
     static void Run(const std::string& text) {
         std::string copy = text;

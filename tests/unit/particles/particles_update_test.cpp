@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine_fixture.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
 #include "world/KVE_Collision.h"
@@ -14,20 +15,15 @@
 
 namespace {
 
-std::string gConsole;
-void Capture(const char* t) { gConsole += t; }
+using kvetest::Reports;
 
-class Particles : public ::testing::Test {
+class Particles : public kvetest::EngineTest {
 protected:
     void SetUp() override {
-        KVE_ResetAllState();
-        gConsole.clear();
-        toConsole = Capture;
-        toDialog = Capture;
+        kvetest::EngineTest::SetUp();
         gCurrentTime = 10000;
         RANROT_init(1234);
     }
-    void TearDown() override { KVE_ResetAllState(); }
 
     static void Run(const std::string& text) {
         std::string copy = text;
@@ -212,7 +208,7 @@ TEST_F(Particles, HugeBurstIsCutWithAMessage) {
     Run("2000000000,1,0,0,0,1,0,0,0,0,0,\"\",false");
     ASSERT_EQ(SystemCount(), 1);
     EXPECT_EQ(CountParticles(First()), kMaxParticlesPerStep);
-    EXPECT_NE(gConsole.find("//Particle burst of 2000000000 cut to"), std::string::npos) << gConsole;
+    EXPECT_NE(Reports().find("//Particle burst of 2000000000 cut to"), std::string::npos) << Reports();
 }
 
 TEST_F(Particles, PartinfoSettingsApplyToLaterSystems) {
