@@ -4,26 +4,23 @@
 
 #include <string>
 
+#include "engine_fixture.h"
 #include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
 
 namespace {
 
-std::string gConsole;
-void Capture(const char* t) { gConsole += t; }
+using kvetest::Reports;
 
-class AnimInstructions : public ::testing::Test {
+class AnimInstructions : public kvetest::EngineTest {
 protected:
     void SetUp() override {
-        KVE_ResetAllState();
-        gConsole.clear();
-        toConsole = Capture;
-        toDialog = Capture;
+        kvetest::EngineTest::SetUp();
         InitLevelMaterialsAndBones();
         mdl_ = new kvnmdl();
         const std::string path = std::string(KVE_TEST_DATA_DIR) + "/models/two_bones.wtf";
-        ASSERT_EQ(Load_Korvane_Mdl(path.c_str(), mdl_), 1) << gConsole;
+        ASSERT_EQ(Load_Korvane_Mdl(path.c_str(), mdl_), 1) << Reports();
         // The file's animation, under the name the scripts below use.
         KVE_CopyString(mdl_->animations[0].signature, "walk");
         hum_ = new human_being();
