@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "KVE.h"
+#include "engine_fixture.h"
 #include "render/KVE_Fonts.h"
 #include "script/KVE_Scripts.h"
 #include "text_gl_window.h"
 
 namespace {
 
-std::string gConsoleText;
-void CaptureConsole(const char* text) { gConsoleText += text; }
+using kvetest::Console;
 
 int CountFonts() {
     int n = 0;
@@ -29,22 +29,11 @@ int CountFonts() {
     return n;
 }
 
-class FontBuildTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        KVE_ResetAllState();
-        gConsoleText.clear();
-        toConsole = CaptureConsole;
-    }
-    void TearDown() override {
-        toConsole = nullptr;
-        KVE_ResetAllState();
-    }
-};
+class FontBuildTest : public kvetest::EngineTest {};
 
 TEST_F(FontBuildTest, SameFaceAndSizeIsBuiltOnce) {
     font_type* first = BuildGLFont("Arial", 12);
-    ASSERT_NE(first, nullptr) << gConsoleText;
+    ASSERT_NE(first, nullptr) << Console();
     EXPECT_STREQ(first->signature, "Arial12");
     EXPECT_EQ(first->fontSize, 12);
     EXPECT_EQ(BuildGLFont("Arial", 12), first);
@@ -56,7 +45,7 @@ TEST_F(FontBuildTest, SameFaceAndSizeIsBuiltOnce) {
     EXPECT_EQ(CountFonts(), 2);
     EXPECT_EQ(GetFontBySignature("Arial12"), first);
     EXPECT_EQ(GetFontBySignature("arial12"), nullptr);
-    EXPECT_TRUE(gConsoleText.empty()) << gConsoleText;
+    EXPECT_TRUE(Console().empty()) << Console();
 }
 
 // Codes of both halves get their glyphs through the Western code page;
@@ -65,7 +54,7 @@ TEST_F(FontBuildTest, SameFaceAndSizeIsBuiltOnce) {
 // texture width.
 TEST_F(FontBuildTest, CodesGetGlyphsAndCellsInRows) {
     font_type* font = BuildGLFont("DejaVu Sans", 12);
-    ASSERT_NE(font, nullptr) << gConsoleText;
+    ASSERT_NE(font, nullptr) << Console();
     struct Case {
         unsigned char code;
         bool hasGlyph;
@@ -115,9 +104,9 @@ TEST_F(FontBuildTest, UnusableRequestsAreReportedAndBuildNothing) {
         {"Arial", 100000, "cannot be built at size 100000"},
     };
     for (const Case& c : cases) {
-        gConsoleText.clear();
+        Console().clear();
         EXPECT_EQ(BuildGLFont(c.name, c.size), nullptr);
-        EXPECT_NE(gConsoleText.find(c.message), std::string::npos) << gConsoleText;
+        EXPECT_NE(Console().find(c.message), std::string::npos) << Console();
     }
     EXPECT_EQ(CountFonts(), 0);
 }
@@ -135,7 +124,7 @@ TEST_F(FontBuildTest, FaceThatResolvesToNoFileIsReported) {
 
     EXPECT_EQ(font, nullptr);
     EXPECT_EQ(CountFonts(), 0);
-    EXPECT_NE(gConsoleText.find("//Font \"Arial\" (size 12) was not found"), std::string::npos) << gConsoleText;
+    EXPECT_NE(Console().find("//Font \"Arial\" (size 12) was not found"), std::string::npos) << Console();
 }
 
 TEST_F(FontBuildTest, LongFaceNameIsCutToTheSignatureField) {
@@ -219,7 +208,7 @@ protected:
         ASSERT_TRUE(window_.ok()) << window_.error();
         window_.MakeCurrent();
         font_ = BuildGLFont("Arial", 12);
-        ASSERT_NE(font_, nullptr) << gConsoleText;
+        ASSERT_NE(font_, nullptr) << Console();
         ASSERT_NE(font_->theTexture, 0u);
         ASSERT_NE(font_->theTexture2, 0u);
         window_.Begin2D();
@@ -427,7 +416,7 @@ TEST_F(TextDrawTest, TextSizesShowNoFragmentsOfTheRowAbove) {
     if (FontPixelSize(13) > 17) GTEST_SKIP() << "this display has more than 96 dpi";
     for (int points : {12, 13}) {
         font_type* font = BuildGLFont("Arial", points);
-        ASSERT_NE(font, nullptr) << gConsoleText;
+        ASSERT_NE(font, nullptr) << Console();
         const int s = font->fontSize, h = 10, v = 60;
         std::string batch;
         for (int code = 33; code <= 256; ++code) {
@@ -453,7 +442,7 @@ TEST_F(TextDrawTest, TextSizesShowNoFragmentsOfTheRowAbove) {
 // the edges is empty: not the glyphs of the texture's far side.
 TEST_F(TextDrawTest, NothingShowsFromBeyondTheTextureEdges) {
     font_type* big = BuildGLFont("Arial", 20);
-    ASSERT_NE(big, nullptr) << gConsoleText;
+    ASSERT_NE(big, nullptr) << Console();
     const int s = big->fontSize;
     int beyondRight = -1;  // a code whose whole cell lies past the right edge
     for (int c = 0; c < 256 && beyondRight < 0; ++c)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "KVE.h"
+#include "engine_fixture.h"
 #include "script/KVE_Scripts.h"
 #include "sound/KVE_Sound.h"
 
@@ -16,15 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string gConsole;
-void Capture(const char* text) { gConsole += text; }
+using kvetest::Console;
 
-class PathInstructionTest : public ::testing::Test {
+class PathInstructionTest : public kvetest::EngineTest {
 protected:
     void SetUp() override {
-        KVE_ResetAllState();
-        gConsole.clear();
-        toConsole = Capture;
+        kvetest::EngineTest::SetUp();
         gFMODIsOn = 1;  // sndload acts only while sound is on
         char tmpl[] = "/tmp/kve_paths_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -42,7 +40,7 @@ protected:
     void TearDown() override {
         fs::current_path(saved_);
         fs::remove_all(base_);
-        toConsole = nullptr;
+        kvetest::EngineTest::TearDown();
     }
     fs::path base_, game_, outside_, saved_;
 };
@@ -69,7 +67,7 @@ TEST_F(PathInstructionTest, EveryPathInstructionRefusesEscapes) {
     const std::string escapes[] = {"../outside/anim", "out_link/anim", (outside_ / "anim").string()};
     for (const auto& c : cases) {
         for (const auto& esc : escapes) {
-            gConsole.clear();
+            Console().clear();
             std::string parms = c.parms;
             // make looks in Models/ of the game folder, where an absolute
             // name stays inside: climb one more level instead.
@@ -80,8 +78,8 @@ TEST_F(PathInstructionTest, EveryPathInstructionRefusesEscapes) {
             char text[kLineParmsSize];
             KVE_CopyString(text, parms.c_str());
             c.handler(text, nullptr);
-            EXPECT_NE(gConsole.find(std::string("//") + c.word + ": refused the path"), std::string::npos)
-                << c.word << " " << parms << "\n" << gConsole;
+            EXPECT_NE(Console().find(std::string("//") + c.word + ": refused the path"), std::string::npos)
+                << c.word << " " << parms << "\n" << Console();
         }
     }
     // Nothing new appeared outside the game folder.
@@ -97,7 +95,7 @@ TEST_F(PathInstructionTest, SaveRefusesALevelFolderOutsideTheGame) {
     KVE_CopyString(currentLevelFolder, "../outside/");
     char text[] = "";
     kveinstr_save(text, nullptr);
-    EXPECT_NE(gConsole.find("//save: refused the path"), std::string::npos) << gConsole;
+    EXPECT_NE(Console().find("//save: refused the path"), std::string::npos) << Console();
     EXPECT_FALSE(fs::exists(outside_ / "person"));
     EXPECT_FALSE(fs::exists(outside_ / "tint"));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KVE.h"
+#include "engine_fixture.h"
 #include "script/KVE_ScriptFiles.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_GamePath.h"
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string gConsole;
-void Capture(const char* text) { gConsole += text; }
+using kvetest::Console;
 
 void Exec(void (*handler)(char*, char*), const std::string& parms) {
     char text[kLineParmsSize];
@@ -48,12 +48,10 @@ void Spit(const fs::path& p, const std::string& text) {
 
 // Each case runs in a fresh game folder "game" (the working directory) with a
 // sibling folder "outside" that scripts must not reach.
-class ScriptFileTest : public ::testing::Test {
+class ScriptFileTest : public kvetest::EngineTest {
 protected:
     void SetUp() override {
-        KVE_ResetAllState();
-        gConsole.clear();
-        toConsole = Capture;
+        kvetest::EngineTest::SetUp();
         char tmpl[] = "/tmp/kve_text_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         base_ = tmpl;
@@ -65,8 +63,7 @@ protected:
         fs::current_path(game_);
     }
     void TearDown() override {
-        KVE_ResetAllState();  // closes the script file
-        toConsole = nullptr;
+        kvetest::EngineTest::TearDown();  // closes the script file
         fs::current_path(saved_);
         std::error_code ec;
         fs::remove_all(base_, ec);
@@ -223,7 +220,7 @@ TEST_F(ScriptFileTest, OnlyRegularFilesAreOpened) {
     ASSERT_EQ(mkfifo((game_ / "pipe").c_str(), 0600), 0);
     for (const char* name : {"folder", "pipe"}) {
         SCOPED_TRACE(name);
-        gConsole.clear();
+        Console().clear();
         SetReg(1, "keep");
         Exec(kveinstr_readtext, std::string("\"") + name + "\",1");
         EXPECT_EQ(Reg(1), "keep");
@@ -231,10 +228,10 @@ TEST_F(ScriptFileTest, OnlyRegularFilesAreOpened) {
             Exec(kveinstr_open, std::string("\"") + name + "\"," + mode);
             EXPECT_EQ(scriptFP, nullptr);
         }
-        EXPECT_NE(gConsole.find("//readtext: \"" + std::string(name) + "\" is not a file."), std::string::npos)
-            << gConsole;
-        EXPECT_NE(gConsole.find("//open: \"" + std::string(name) + "\" is not a file."), std::string::npos)
-            << gConsole;
+        EXPECT_NE(Console().find("//readtext: \"" + std::string(name) + "\" is not a file."), std::string::npos)
+            << Console();
+        EXPECT_NE(Console().find("//open: \"" + std::string(name) + "\" is not a file."), std::string::npos)
+            << Console();
     }
 }
 
@@ -274,16 +271,16 @@ TEST_F(ScriptFileTest, OnlyStandardFileModesReachTheCLibrary) {
     Spit(game_ / "m.txt", "m");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        gConsole.clear();
+        Console().clear();
         const std::string name = c.mode[0] == 'r' || c.mode[0] == 'R' ? "m.txt" : "new.txt";
         fs::remove(game_ / "new.txt");
         Exec(kveinstr_open, "\"" + name + "\"," + c.mode);
         EXPECT_EQ(scriptFP != nullptr, c.accepted);
         if (c.accepted) {
-            EXPECT_TRUE(gConsole.empty()) << gConsole;
+            EXPECT_TRUE(Console().empty()) << Console();
         } else {
-            EXPECT_NE(gConsole.find("//open: refused the file mode \"" + std::string(c.mode) + "\""), std::string::npos)
-                << gConsole;
+            EXPECT_NE(Console().find("//open: refused the file mode \"" + std::string(c.mode) + "\""), std::string::npos)
+                << Console();
             EXPECT_FALSE(fs::exists(game_ / "new.txt"));
         }
         Exec(kveinstr_close, "");
@@ -327,12 +324,12 @@ TEST_F(ScriptFileTest, PathsAreJudgedAfterDotDotAndLinks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        gConsole.clear();
+        Console().clear();
         EXPECT_EQ(KVE_PathInGameFolder(c.path.c_str(), "open"), c.inside ? 1 : 0);
         if (c.inside)
-            EXPECT_TRUE(gConsole.empty()) << gConsole;
+            EXPECT_TRUE(Console().empty()) << Console();
         else
-            EXPECT_NE(gConsole.find("//open: refused the path \"" + c.path + "\""), std::string::npos) << gConsole;
+            EXPECT_NE(Console().find("//open: refused the path \"" + c.path + "\""), std::string::npos) << Console();
     }
 }
 
@@ -347,16 +344,16 @@ TEST_F(ScriptFileTest, EscapesAreRefusedForEveryFileInstruction) {
     };
     for (const std::string& path : escapes) {
         SCOPED_TRACE(path);
-        gConsole.clear();
+        Console().clear();
         SetReg(2, "mine");
         Exec(kveinstr_readtext, "\"" + path + "\",2");
         EXPECT_EQ(Reg(2), "mine");
-        EXPECT_NE(gConsole.find("//readtext: refused the path \"" + path + "\""), std::string::npos) << gConsole;
+        EXPECT_NE(Console().find("//readtext: refused the path \"" + path + "\""), std::string::npos) << Console();
 
-        gConsole.clear();
+        Console().clear();
         Exec(kveinstr_open, "\"" + path + "\",r");
         EXPECT_EQ(scriptFP, nullptr);
-        EXPECT_NE(gConsole.find("//open: refused the path \"" + path + "\""), std::string::npos) << gConsole;
+        EXPECT_NE(Console().find("//open: refused the path \"" + path + "\""), std::string::npos) << Console();
     }
     // Writing through every kind of escape creates and changes nothing outside.
     const std::string writes[] = {

@@ -1,9 +1,9 @@
-// A hidden SDL window with an OpenGL context for the text tests, set up for
-// the 2D pixel projection that text boxes are drawn in (origin top-left).
+// The program's hidden GL window (see gl_window.h) at the size of the text
+// tests, set up for the 2D pixel projection that text boxes are drawn in
+// (origin top-left).
 #pragma once
 
-#include <SDL.h>
-
+#include <string>
 #include <vector>
 
 class TextGLWindow {
@@ -11,19 +11,11 @@ public:
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 240;
 
-    // One window for the whole test program: GL drivers keep memory for the
-    // life of the process, and opening one window per test would only repeat
-    // that.
     static TextGLWindow& Shared();
 
-    TextGLWindow();
-    ~TextGLWindow();
-    TextGLWindow(const TextGLWindow&) = delete;
-    TextGLWindow& operator=(const TextGLWindow&) = delete;
-
-    bool ok() const { return context_ != nullptr; }
+    bool ok() const { return ok_; }
     void MakeCurrent();
-    const char* error() const { return error_; }
+    const char* error() const;
 
     // Black screen, 2D projection, identity model-view, masking blend, unlit.
     void Begin2D();
@@ -34,7 +26,6 @@ public:
     }
 
 private:
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-    char error_[256] = "";
+    TextGLWindow();
+    bool ok_ = false;
 };

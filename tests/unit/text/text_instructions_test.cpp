@@ -5,6 +5,7 @@
 #include <string>
 
 #include "KVE.h"
+#include "engine_fixture.h"
 #include "render/KVE_Fonts.h"
 #include "script/KVE_Scripts.h"
 
@@ -22,11 +23,7 @@ int CountBoxes() {
     return n;
 }
 
-class TextInstructionTest : public ::testing::Test {
-protected:
-    void SetUp() override { KVE_ResetAllState(); }
-    void TearDown() override { KVE_ResetAllState(); }
-};
+class TextInstructionTest : public kvetest::EngineTest {};
 
 TEST_F(TextInstructionTest, BuildfontAndFontChooseByExactSignature) {
     Exec(kveinstr_buildfont, "\"Arial\",12");
