@@ -6,7 +6,7 @@
 #include <random>
 
 #include "geometry_fixture.h"
-#include "gl_context.h"
+#include "gl_window.h"
 #include "script/KVE_Scripts.h"
 #include "world/KVE_Culling.h"
 
@@ -69,8 +69,7 @@ TEST_F(CullingTest, BoxesAreRejectedOnlyWhollyOutsideOnePlane) {
 }
 
 TEST_F(CullingTest, PlanesAreReadFromTheGLMatrices) {
-    TestGLContext gl;
-    if (!gl.Ok()) GTEST_SKIP() << gl.Error();
+    if (!kvetest::MakeGLWindowCurrent(64, 64)) GTEST_SKIP() << kvetest::GLWindowError();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glFrustum(-1, 1, -0.75, 0.75, 1, 50);

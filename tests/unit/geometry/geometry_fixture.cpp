@@ -1,10 +1,6 @@
 #include "geometry_fixture.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "models/KVE_Models.h"
@@ -30,31 +26,18 @@ void GeometryTest::ResetEngine() {
 
 void GeometryTest::SetUp() {
     ResetEngine();
-    char tmpl[] = "/tmp/kve_geometry_XXXXXX";
-    char* dir = mkdtemp(tmpl);
-    ASSERT_NE(nullptr, dir);
-    scratch = std::string(dir) + "/";
+    ASSERT_TRUE(folder_.Make("kve_geometry_"));
+    scratch = folder_.Path() + "/";
     KVE_CopyString(routePath, scratch.c_str());
 }
 
 void GeometryTest::TearDown() {
     KVE_ResetAllState();
-    std::string cmd = "rm -rf '" + scratch + "'";
-    if (!scratch.empty() && std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << scratch;
+    folder_.Remove();
 }
 
 std::string GeometryTest::WriteFile(const std::string& name, const std::string& content) {
-    std::string path = scratch + name;
-    std::string dir = path.substr(0, path.find_last_of('/'));
-    std::string mk = "mkdir -p '" + dir + "'";
-    if (std::system(mk.c_str()) != 0) ADD_FAILURE() << "mkdir " << dir;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(nullptr, f) << path;
-    if (f) {
-        std::fwrite(content.data(), 1, content.size(), f);
-        std::fclose(f);
-    }
-    return path;
+    return folder_.Write(name, content);
 }
 
 std::string GeometryTest::Fixture(const std::string& name) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KVE.h"
+#include "temp_game_folder.h"
 #include "world/KVE_Mesh.h"
 
 class GeometryTest : public ::testing::Test {
@@ -33,7 +34,8 @@ protected:
     bool ConsoleHas(const std::string& part) const;
     bool DialogHas(const std::string& part) const;
 
-    std::string scratch;  // ends with '/'
+    kvetest::TempFolder folder_;
+    std::string scratch;  // the folder's path, ending with '/'
 };
 
 // Builds a level triangle over three new vertices (appended to the lists).

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "geometry_fixture.h"
-#include "gl_context.h"
+#include "gl_window.h"
 #include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
 
@@ -38,15 +38,13 @@ class LevelDrawTest : public GeometryTest {
 protected:
     void SetUp() override {
         GeometryTest::SetUp();
-        gl_ = std::make_unique<TestGLContext>();
-        if (!gl_->Ok()) GTEST_SKIP() << gl_->Error();
+        if (!kvetest::MakeGLWindowCurrent(kSize, kSize)) GTEST_SKIP() << kvetest::GLWindowError();
     }
     void TearDown() override {
         glDisable(GL_TEXTURE_2D);
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
-        GeometryTest::TearDown();  // frees the textures while the context lives
-        gl_.reset();
+        GeometryTest::TearDown();  // frees the textures while the context is current
     }
     void CopyFixture(const std::string& fixture, const std::string& name) {
         fs::copy_file(Fixture(fixture), scratch + name, fs::copy_options::overwrite_existing);
@@ -76,7 +74,6 @@ protected:
         glReadPixels(kSize / 2 + 5, kSize / 2 + 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
         return Pixel{p[0], p[1], p[2]};
     }
-    std::unique_ptr<TestGLContext> gl_;
 };
 
 TEST_F(LevelDrawTest, ARoverudeFloorShowsItsSectionTexture) {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "geometry_fixture.h"
-#include "gl_context.h"
+#include "gl_window.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
 
@@ -14,12 +14,10 @@ class TextureTest : public GeometryTest {
 protected:
     void SetUp() override {
         GeometryTest::SetUp();
-        gl_ = std::make_unique<TestGLContext>();
-        if (!gl_->Ok()) GTEST_SKIP() << gl_->Error();
+        if (!kvetest::MakeGLWindowCurrent(64, 64)) GTEST_SKIP() << kvetest::GLWindowError();
     }
     void TearDown() override {
-        GeometryTest::TearDown();  // frees the textures while the context lives
-        gl_.reset();
+        GeometryTest::TearDown();  // frees the textures while the context is current
     }
     void CopyFixture(const std::string& fixture, const std::string& name) {
         fs::create_directories(fs::path(scratch + name).parent_path());
@@ -38,7 +36,6 @@ protected:
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         return px;
     }
-    std::unique_ptr<TestGLContext> gl_;
 };
 
 TEST_F(TextureTest, LoadtexCachesANameOnceQuotedOrNot) {
