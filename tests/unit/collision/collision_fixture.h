@@ -8,6 +8,7 @@
 #include <string>
 
 #include "KVE.h"
+#include "engine_fixture.h"
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
 #include "world/KVE_Collision.h"
@@ -15,13 +16,6 @@
 #include "world/KVE_Objects.h"
 
 namespace colltest {
-
-inline std::string& Console() {
-    static std::string text;
-    return text;
-}
-inline void CaptureConsole(const char* t) { Console() += t ? t : ""; }
-inline void CaptureDialog(const char* t) { Console() += t ? t : ""; }
 
 inline vector_type V(float x, float y, float z) { return vector_type{x, y, z}; }
 
@@ -85,18 +79,14 @@ inline human_being* AddObject(vector_type pos, vector_type radii, float cradius,
 // the square it covers. The same seed gives the same level.
 float BuildRandomLevel(int n, unsigned seed);
 
-class CollisionTest : public ::testing::Test {
+class CollisionTest : public kvetest::EngineTest {
 protected:
     void SetUp() override {
-        KVE_ResetAllState();
-        Console().clear();
-        toConsole = CaptureConsole;
-        toDialog = CaptureDialog;
+        kvetest::EngineTest::SetUp();
         InitObjectList();
         // The player stands far away unless a test places it.
         playerPos = V(1000, 1000, 1000);
     }
-    void TearDown() override { KVE_ResetAllState(); }
 };
 
 }  // namespace colltest

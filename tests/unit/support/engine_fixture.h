@@ -27,10 +27,12 @@ inline std::string& Reports() {
     return text;
 }
 inline void CaptureConsole(const char* t) {
+    if (!t) return;
     Console() += t;
     Reports() += t;
 }
 inline void CaptureDialog(const char* t) {
+    if (!t) return;
     Dialog() += t;
     Reports() += t;
 }
