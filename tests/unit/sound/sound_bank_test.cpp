@@ -14,21 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "script/KVE_Scripts.h"
 #include "sound/KVE_Sound.h"
 #include "sound/wav_writer.h"
+#include "temp_game_folder.h"
 
 namespace {
-std::string& Console() {
-    static std::string text;
-    return text;
-}
-std::string& Dialog() {
-    static std::string text;
-    return text;
-}
-void CaptureConsole(const char* t) { Console() += t; }
-void CaptureDialog(const char* t) { Dialog() += t; }
+using kvetest::Console;
 
 // Writes a WAV file of a 440 Hz tone.
 void WriteTone(const std::string& path, int channels, int rate, int frames) {
@@ -61,28 +54,23 @@ int Peak(const std::vector<short>& s, size_t from, size_t to) {
     return peak;
 }
 
-class SoundTest : public ::testing::Test {
+class SoundTest : public kvetest::EngineTest {
 protected:
     void SetUp() override {
-        KVE_ResetAllState();
-        Console().clear();
-        Dialog().clear();
-        toConsole = CaptureConsole;
-        toDialog = CaptureDialog;
-        dir_ = std::filesystem::temp_directory_path() / ("kve_sound_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_ / "Sounds");
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        kvetest::EngineTest::SetUp();
+        ASSERT_TRUE(game_.Enter("kve_sound_"));
+        dir_ = game_.Path();
+        std::filesystem::create_directories("Sounds");
         WriteTone("Sounds/tone.wav", 1, 22050, 22050 / 4);
         WriteTone("Sounds/stereo.wav", 2, 44100, 4410);
     }
     void TearDown() override {
         KVE_SoundShutdown();
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-        KVE_ResetAllState();
+        EXPECT_TRUE(game_.Leave());
+        kvetest::EngineTest::TearDown();
     }
-    std::filesystem::path dir_, old_;
+    kvetest::TempGameFolder game_;
+    std::filesystem::path dir_;  // the game folder
 };
 }  // namespace
 
