@@ -14,34 +14,30 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "render/KVE_Screenshot.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_win_types.h"
 #include "player_window.h"
+#include "temp_game_folder.h"
 
 namespace {
-std::string& Console() {
-    static std::string text;
-    return text;
-}
-void CaptureConsole(const char* t) { Console() += t; }
-
-class PngTest : public ::testing::Test {
+class PngTest : public kvetest::EngineTest {
 protected:
     void SetUp() override {
-        KVE_ResetAllState();
-        Console().clear();
-        toConsole = CaptureConsole;
-        path_ = (std::filesystem::temp_directory_path() / ("kve_png_" + std::to_string(getpid()) + ".png")).string();
+        kvetest::EngineTest::SetUp();
+        ASSERT_TRUE(folder_.Make("kve_png_"));
+        path_ = folder_ / "shot.png";
     }
     void TearDown() override {
-        std::remove(path_.c_str());
-        KVE_ResetAllState();
+        kvetest::EngineTest::TearDown();
+        folder_.Remove();
     }
     std::vector<unsigned char> ReadFile() const {
         std::ifstream f(path_, std::ios::binary);
         return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
     }
+    kvetest::TempFolder folder_;
     std::string path_;
 };
 

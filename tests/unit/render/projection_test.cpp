@@ -6,15 +6,13 @@
 
 #include <cmath>
 
+#include "engine_fixture.h"
 #include "player_window.h"
 #include "script/KVE_Scripts.h"
 
 namespace {
-class ProjectionTest : public ::testing::Test {
+class ProjectionTest : public kvetest::EngineTest {
 protected:
-    void SetUp() override { KVE_ResetAllState(); }
-    void TearDown() override { KVE_ResetAllState(); }
-
     static void ExpectMatrixNear(const float* a, const float* b) {
         for (int i = 0; i < 16; ++i) EXPECT_NEAR(a[i], b[i], 1e-5f * (1.0f + std::fabs(b[i]))) << "element " << i;
     }

@@ -5,20 +5,21 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "engine_fixture.h"
 #include "player_window.h"
 #include "script/KVE_Scripts.h"
 
 namespace {
-class WindowEventTest : public ::testing::Test {
+class WindowEventTest : public kvetest::EngineTest {
 protected:
     void SetUp() override {
-        KVE_ResetAllState();
+        kvetest::EngineTest::SetUp();
         ASSERT_TRUE(PlayerWindow::Open(320, 240));
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     void TearDown() override {
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        KVE_ResetAllState();
+        kvetest::EngineTest::TearDown();
     }
     static void Push(SDL_Event ev) { ASSERT_EQ(SDL_PushEvent(&ev), 1); }
     static SDL_Event Key(Uint32 type, SDL_Keycode sym, Uint8 repeat = 0) {
