@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script_fixture.h"
+#include "temp_game_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -13,19 +14,18 @@ class RecordsTest : public ScriptTest {
 protected:
     void SetUp() override {
         ScriptTest::SetUp();
-        dir_ = fs::temp_directory_path() / ("kve_script_" + std::to_string(::getpid()));
+        ASSERT_TRUE(folder_.Make("kve_script_"));
+        dir_ = folder_.Path();
         fs::create_directories(dir_ / "Data");
         KVE_CopyString(routePath, (dir_.string() + "/").c_str());
     }
     void TearDown() override {
         ScriptTest::TearDown();
-        fs::remove_all(dir_);
+        folder_.Remove();
     }
-    std::string Write(const std::string& rel, const std::string& bytes) {
-        std::ofstream(dir_ / rel, std::ios::binary) << bytes;
-        return (dir_ / rel).string();
-    }
-    fs::path dir_;
+    std::string Write(const std::string& rel, const std::string& bytes) { return folder_.Write(rel, bytes); }
+    kvetest::TempFolder folder_;
+    fs::path dir_;  // the folder's path
 };
 
 TEST_F(RecordsTest, LoadScriptAppliesTheSizeLimit) {
