@@ -14,17 +14,13 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         // The game folder inside a root, to see that nothing lands beside it.
-        ASSERT_TRUE(root_.Make("kve_sys_"));
-        std::filesystem::create_directories(root_ / "game");
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(root_ / "game");
+        ASSERT_TRUE(root_.Enter("kve_sys_", "game"));
     }
     void TearDown() override {
-        std::filesystem::current_path(old_);
+        EXPECT_TRUE(root_.Leave());
         ShellTest::TearDown();
     }
-    kvetest::TempFolder root_;
-    std::filesystem::path old_;
+    kvetest::TempGameFolder root_;
 };
 }  // namespace
 

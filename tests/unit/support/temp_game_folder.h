@@ -1,9 +1,11 @@
 // A fresh temporary folder, removed with everything in it when the owner
-// goes. TempGameFolder also makes it the working directory (the game folder,
-// as for the player) and goes back to the old one at the end.
+// goes. TempGameFolder also makes it (or a folder inside it) the working
+// directory, the game folder as for the player, and goes back to the old
+// working directory at the end.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,14 +76,20 @@ class TempGameFolder : public TempFolder {
 public:
     ~TempGameFolder() { Leave(); }
 
-    // Makes the folder and enters it; false when either fails.
-    bool Enter(const char* prefix) {
+    // Makes the folder and enters it; with a `game` name, enters a new
+    // folder of that name inside it instead, so that tests can see what
+    // lands beside the game folder. False when any step fails.
+    bool Enter(const char* prefix, const std::string& game = "") {
         if (!Make(prefix)) return false;
+        game_ = game.empty() ? Path() : *this / game;
+        if (!game.empty() && mkdir(game_.c_str(), 0700) != 0) return false;
         char cwd[4096];
         if (!getcwd(cwd, sizeof cwd)) return false;
         oldCwd_ = cwd;
-        return chdir(Path().c_str()) == 0;
+        return chdir(game_.c_str()) == 0;
     }
+    // The entered game folder (the working directory until Leave()).
+    const std::string& Game() const { return game_; }
     // Goes back to the working directory from before Enter() and removes
     // the folder; false when the old directory cannot be entered.
     bool Leave() {
@@ -93,6 +101,7 @@ public:
     }
 
 private:
+    std::string game_;
     std::string oldCwd_;
 };
 
