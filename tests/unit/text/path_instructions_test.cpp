@@ -11,6 +11,7 @@
 #include "KVE.h"
 #include "engine_fixture.h"
 #include "script/KVE_Scripts.h"
+#include "temp_game_folder.h"
 #include "sound/KVE_Sound.h"
 
 namespace fs = std::filesystem;
@@ -24,25 +25,22 @@ protected:
     void SetUp() override {
         kvetest::EngineTest::SetUp();
         gFMODIsOn = 1;  // sndload acts only while sound is on
-        char tmpl[] = "/tmp/kve_paths_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        base_ = tmpl;
-        game_ = base_ / "game";
+        ASSERT_TRUE(folder_.Enter("kve_paths_", "game"));
+        base_ = folder_.Path();
+        game_ = folder_.Game();
         outside_ = base_ / "outside";
         fs::create_directories(game_ / "Models");
         fs::create_directories(outside_ / "Models");
         fs::create_directories(outside_ / "anim");
         std::ofstream(outside_ / "anim" / "info.txt") << "1\t100\n";
         fs::create_symlink(outside_, game_ / "out_link");
-        saved_ = fs::current_path();
-        fs::current_path(game_);
     }
     void TearDown() override {
-        fs::current_path(saved_);
-        fs::remove_all(base_);
+        EXPECT_TRUE(folder_.Leave());
         kvetest::EngineTest::TearDown();
     }
-    fs::path base_, game_, outside_, saved_;
+    kvetest::TempGameFolder folder_;
+    fs::path base_, game_, outside_;
 };
 
 struct PathCase {

@@ -15,6 +15,7 @@
 #include "KVE.h"
 #include "engine_fixture.h"
 #include "script/KVE_ScriptFiles.h"
+#include "temp_game_folder.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_GamePath.h"
 
@@ -52,24 +53,19 @@ class ScriptFileTest : public kvetest::EngineTest {
 protected:
     void SetUp() override {
         kvetest::EngineTest::SetUp();
-        char tmpl[] = "/tmp/kve_text_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        base_ = tmpl;
-        game_ = base_ / "game";
+        ASSERT_TRUE(folder_.Enter("kve_text_", "game"));
+        base_ = folder_.Path();
+        game_ = folder_.Game();
         outside_ = base_ / "outside";
-        fs::create_directories(game_);
         fs::create_directories(outside_);
-        saved_ = fs::current_path();
-        fs::current_path(game_);
     }
     void TearDown() override {
         kvetest::EngineTest::TearDown();  // closes the script file
-        fs::current_path(saved_);
-        std::error_code ec;
-        fs::remove_all(base_, ec);
+        EXPECT_TRUE(folder_.Leave());
     }
 
-    fs::path base_, game_, outside_, saved_;
+    kvetest::TempGameFolder folder_;
+    fs::path base_, game_, outside_;
 };
 
 TEST_F(ScriptFileTest, WrittenFileReadsBackWholeAndByFields) {
