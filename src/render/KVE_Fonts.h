@@ -10,6 +10,8 @@
 constexpr int kFontSignatureSize = 32;     // face name and size, "%s%d"
 constexpr int kFontCodes = 256;            // character codes 0-255
 constexpr int kFontTextureSize = 256;      // each of the two textures is square
+constexpr int kFontRowPitch = 32;          // texel rows between two rows of cells; each row
+                                           // of cells owns the rows from its cell top down
 constexpr int kTextBoxStringSize = 4096;   // text of one box, terminator included
 
 struct font_type {

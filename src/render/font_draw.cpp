@@ -50,17 +50,38 @@ void KVEDrawString(const char* theString, font_type* theFont, int rightborder, i
         const float* u = theFont->u[c];
         const float* tv = theFont->v[c];
         const double left = static_cast<double>(h), right = static_cast<double>(h + w);
-        const double top = static_cast<double>(v - 2 * s + 1), bottom = static_cast<double>(v + s - 1);
-        glBegin(GL_QUADS);
-        glTexCoord2f(u[0], tv[0]);
-        glVertex2d(left, top);
-        glTexCoord2f(u[1], tv[0]);
-        glVertex2d(right, top);
-        glTexCoord2f(u[1], tv[1]);
-        glVertex2d(right, bottom);
-        glTexCoord2f(u[0], tv[1]);
-        glVertex2d(left, bottom);
-        glEnd();
+        double top = static_cast<double>(v - 2 * s + 1), bottom = static_cast<double>(v + s - 1);
+        // The character's rectangle reaches size - 1 rows above its cell top
+        // and 2 size - 1 below it; at larger sizes that is more than the
+        // texel rows its row of cells owns, and the rest holds the glyphs of
+        // the rows above and below. Only the owned rows are drawn, at the
+        // same place on screen.
+        double t0 = tv[0], t1 = tv[1];
+        const double ownTop = static_cast<double>(theFont->offsets_v[c]);
+        const double ownBottom = ownTop + static_cast<double>(kFontRowPitch) / kFontTextureSize;
+        if (t1 > t0) {
+            const double screenPerTexel = (bottom - top) / (t1 - t0);
+            if (t0 < ownTop) {
+                top += (ownTop - t0) * screenPerTexel;
+                t0 = ownTop;
+            }
+            if (t1 > ownBottom) {
+                bottom -= (t1 - ownBottom) * screenPerTexel;
+                t1 = ownBottom;
+            }
+        }
+        if (t1 > t0) {
+            glBegin(GL_QUADS);
+            glTexCoord2d(u[0], t0);
+            glVertex2d(left, top);
+            glTexCoord2d(u[1], t0);
+            glVertex2d(right, top);
+            glTexCoord2d(u[1], t1);
+            glVertex2d(right, bottom);
+            glTexCoord2d(u[0], t1);
+            glVertex2d(left, bottom);
+            glEnd();
+        }
         h += w;
     }
     gInsertionPoint_h = ClampToInt(h);

@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstring>
 
 #include "KVE.h"
@@ -91,8 +92,13 @@ int DrawCode(FontFace* ff, unsigned char code, int x, int cellTop, int size, uns
     if (advance < 0) advance = 0;
     if (advance > kFontTextureSize) advance = kFontTextureSize;
     // The rectangle the string drawing takes for this code: its advance wide,
-    // from size - 1 rows above the cell top to 2 size - 1 rows below it.
-    const CellRect cell = {x, x + static_cast<int>(advance), cellTop - (size - 1), cellTop + 2 * size - 1};
+    // from size - 1 rows above the cell top to 2 size - 1 rows below it. At
+    // larger sizes those rectangles reach into the rows of cells above and
+    // below, so the ink is also kept within the texel rows this row of cells
+    // owns (from its cell top to the next row's); the string drawing shows
+    // only those rows, and no row's glyphs appear above or below another's.
+    const int inkBottom = std::min(cellTop + 2 * size - 1, cellTop + kFontRowPitch);
+    const CellRect cell = {x, x + static_cast<int>(advance), cellTop, inkBottom};
     if (slot->format == FT_GLYPH_FORMAT_BITMAP)
         BlitGlyph(slot->bitmap, x + slot->bitmap_left, cellTop + ff->ascent - slot->bitmap_top, cell, rgba);
     return static_cast<int>(advance);
@@ -107,7 +113,7 @@ void RasteriseFontCodes(FontFace* ff, int firstCode, font_type* font, unsigned c
     const float unit = 1.0f / kFontTextureSize;
     for (int row = 0; row < 8; ++row) {
         int x = 0;
-        const int cellTop = 32 * row + 16 - size;
+        const int cellTop = kFontRowPitch * row + 16 - size;
         for (int k = 0; k < 16; ++k) {
             const int c = firstCode + 16 * row + k;
             const int w = DrawCode(ff, static_cast<unsigned char>(c), x, cellTop, size, rgba);
