@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/KVE_Scripts.h"
@@ -35,6 +36,7 @@ constexpr int kRounds = 300;
 constexpr int kLinesPerScript = 60;
 constexpr int kPassesPerRound = 4;
 constexpr int kParamsPerWord = 12;
+constexpr int kMutatedRounds = 300;
 constexpr unsigned kSeed = 20261212u;
 
 // KVE_FUZZ_SEED and KVE_FUZZ_ROUNDS change the seed and the number of
@@ -197,6 +199,104 @@ private:
     std::vector<std::string> names_, registers_, numbers_;
 };
 
+// Well-formed lines (from the engine's own tests and games) with their
+// fields swapped for nasty pieces, dropped, doubled or all left out, after
+// a prelude that fills the registers with nasty values, so that the
+// register defaults of empty operands are hostile too.
+class SeedLineMutator {
+public:
+    SeedLineMutator(unsigned seed, std::vector<std::string> seeds) : rng_(seed), seeds_(std::move(seeds)) {
+        std::vector<std::string> all = Pieces();
+        for (const std::string& p : all) {
+            if (!p.empty() && p[0] == '"') names_.push_back(p);
+            else numbers_.push_back(p);
+        }
+    }
+
+    std::string Registers() {
+        static const char* const kInts[] = {"2147483647", "-2147483648", "0", "-1", "17", "16", "99999"};
+        static const char* const kFloats[] = {"nan", "inf", "-inf", "1e38", "-1e38", "0", "1e-45", "-1"};
+        std::string out;
+        for (int i = 0; i < 6; ++i) {
+            const int r = 1 + static_cast<int>(rng_() % 16);
+            switch (rng_() % 4) {
+                case 0: out += "seti " + std::to_string(r) + "," + kInts[rng_() % std::size(kInts)]; break;
+                case 1: out += "setf " + std::to_string(r) + "," + kFloats[rng_() % std::size(kFloats)]; break;
+                case 2: out += "setb " + std::to_string(r) + ",true"; break;
+                default: out += "sets " + std::to_string(r) + "," + names_[rng_() % names_.size()]; break;
+            }
+            out += "\r";
+        }
+        return out;
+    }
+
+    std::string Line() {
+        const std::string& seed = seeds_[rng_() % seeds_.size()];
+        const size_t blank = seed.find(' ');
+        const std::string word = seed.substr(0, blank);
+        if (blank == std::string::npos || rng_() % 8 == 0) return word;
+        std::vector<std::string> fields = Split(seed.substr(blank + 1));
+        std::vector<std::string> out;
+        for (const std::string& f : fields) {
+            switch (rng_() % 8) {
+                case 0: break;  // dropped
+                case 1: out.push_back(f); out.push_back(f); break;
+                case 2: case 3:
+                    out.push_back(!f.empty() && f[0] == '"' ? names_[rng_() % names_.size()]
+                                                            : numbers_[rng_() % numbers_.size()]);
+                    break;
+                default: out.push_back(f); break;
+            }
+        }
+        if (rng_() % 6 == 0) out.push_back(numbers_[rng_() % numbers_.size()]);
+        std::string line = word + " ";
+        for (size_t i = 0; i < out.size(); ++i) line += (i ? "," : "") + out[i];
+        return line;
+    }
+
+    std::string Script(int lines) {
+        std::string text = Registers();
+        static const char* const kTargets[] = {"make \"robot\"", "make \"cube\"", "get \"red\"", "player",
+                                               "light 2", "bone \"none\""};
+        for (int i = 0; i < lines; ++i) {
+            if (rng_() % 10 == 0) text += std::string(kTargets[rng_() % std::size(kTargets)]) + "\r";
+            if (rng_() % 15 == 0) text += Registers();
+            text += Line() + "\r";
+        }
+        if (text.size() > static_cast<size_t>(kScriptMaxChars)) text.resize(kScriptMaxChars);
+        return text;
+    }
+
+private:
+    // Splits at commas outside double quotes.
+    static std::vector<std::string> Split(const std::string& text) {
+        std::vector<std::string> out(1);
+        bool quoted = false;
+        for (char c : text) {
+            if (c == '"') quoted = !quoted;
+            if (c == ',' && !quoted) {
+                out.emplace_back();
+                continue;
+            }
+            out.back() += c;
+        }
+        return out;
+    }
+
+    std::mt19937 rng_;
+    std::vector<std::string> seeds_;
+    std::vector<std::string> names_, numbers_;
+};
+
+std::vector<std::string> SeedLines() {
+    std::ifstream in(fs::path(KVE_SOURCE_DIR) / "tests/unit/fuzz/seed_lines.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty()) lines.push_back(l);
+    }
+    return lines;
+}
+
 // A throw-away game folder (a copy of a small game: a level with a floor
 // mesh, two models and a texture, plus a model with a bone) as the current
 // directory, and the engine started in it as the player starts it, with a
@@ -297,6 +397,25 @@ TEST_F(HostileScriptTest, GeneratedScriptsRunThroughTheEngine) {
         RunText(text, kPassesPerRound, round % 3 == 2);
         // Now and then the whole world goes and a level comes again.
         if (gen.Next() % 10 == 0) RunText("level \"arena\"\r", 2);
+    }
+    EXPECT_GT(gMessages, 0);
+}
+
+TEST_F(HostileScriptTest, MutatedWellFormedLines) {
+    const std::vector<std::string> seeds = SeedLines();
+    ASSERT_GT(seeds.size(), 100u);
+    RunText("level \"arena\"\r", 2);
+    SeedLineMutator gen(EnvOr("KVE_FUZZ_SEED", kSeed), seeds);
+    const int rounds = static_cast<int>(EnvOr("KVE_FUZZ_ROUNDS", kMutatedRounds));
+    const bool verbose = std::getenv("KVE_FUZZ_VERBOSE") != nullptr;
+    for (int round = 0; round < rounds; ++round) {
+        {
+            std::ofstream obj(game_ / "Data/obj.txt", std::ios::binary | std::ios::trunc);
+            obj << gen.Script(kLinesPerScript / 3);
+        }
+        const std::string text = gen.Script(kLinesPerScript);
+        if (verbose) std::fprintf(stderr, "--- round %d\n%s\n", round, text.c_str());
+        RunText(text, kPassesPerRound, round % 4 == 3);
     }
     EXPECT_GT(gMessages, 0);
 }
