@@ -203,10 +203,8 @@ private:
     }
 
     void ReadTriangleLine(int i) {
-        std::vector<std::string> f = SplitFields(line_);
         int n[3];
-        if (f.size() < 3 || !ParseIntField(f[0], &n[0]) || !ParseIntField(f[1], &n[1]) ||
-            !ParseIntField(f[2], &n[2])) {
+        if (!ParseTriangleLine(line_, n)) {
             if (line_[0] != '\0') ++problems_.unreadable;
             return;
         }
@@ -226,10 +224,9 @@ private:
     }
 
     void ReadUVLine() {
-        std::vector<std::string> f = SplitFields(line_);
         int n;
         float u, v;
-        if (f.size() < 3 || !ParseIntField(f[0], &n) || !ParseFloatField(f[1], &u) || !ParseFloatField(f[2], &v)) {
+        if (!ParseUVLine(line_, &n, &u, &v)) {
             if (line_[0] != '\0') ++problems_.unreadable;
             return;
         }

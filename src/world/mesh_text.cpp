@@ -47,3 +47,14 @@ bool ParseFloatField(const std::string& field, float* out) {
     *out = v;
     return true;
 }
+
+bool ParseTriangleLine(const char* line, int n[3]) {
+    std::vector<std::string> f = SplitFields(line);
+    return f.size() >= 3 && ParseIntField(f[0], &n[0]) && ParseIntField(f[1], &n[1]) &&
+           ParseIntField(f[2], &n[2]);
+}
+
+bool ParseUVLine(const char* line, int* n, float* u, float* v) {
+    std::vector<std::string> f = SplitFields(line);
+    return f.size() >= 3 && ParseIntField(f[0], n) && ParseFloatField(f[1], u) && ParseFloatField(f[2], v);
+}

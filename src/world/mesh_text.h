@@ -16,3 +16,9 @@ bool ReadTextLine(FILE* f, char* buffer);
 std::vector<std::string> SplitFields(const char* line, bool commas = false);
 bool ParseIntField(const std::string& field, int* out);
 bool ParseFloatField(const std::string& field, float* out);
+
+// The line forms that the Roverude mesh and model readers share: a triangle
+// line begins with three vertex numbers, a UV line is a vertex number and its
+// u and v. False when the line does not begin that way.
+bool ParseTriangleLine(const char* line, int n[3]);
+bool ParseUVLine(const char* line, int* n, float* u, float* v);
