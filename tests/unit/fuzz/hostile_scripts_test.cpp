@@ -24,6 +24,7 @@
 #include "shell/KVE_Frame.h"
 #include "shell/KVE_win_types.h"
 #include "sound/KVE_Sound.h"
+#include "world/KVE_Objects.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +38,7 @@ constexpr int kLinesPerScript = 60;
 constexpr int kPassesPerRound = 4;
 constexpr int kParamsPerWord = 12;
 constexpr int kMutatedRounds = 300;
+constexpr long kMaxObjects = 400;
 constexpr unsigned kSeed = 20261212u;
 
 // KVE_FUZZ_SEED and KVE_FUZZ_ROUNDS change the seed and the number of
@@ -70,7 +72,7 @@ std::vector<std::string> Pieces() {
         ",", ",,,,,,,,",
         "\"../x\"", "\"/etc/passwd\"", "\"Models/../../x\"", "\"..\"", "\"/\"", "\"Data/\"",
         "\"cube\"", "\"box\"", "\"robot\"", "\"checker.png\"", "\"arena/floor.msh\"", "\"arena\"",
-        "\"Data/obj.txt\"", "\"Data/fuzz.txt\"", "\"Models/cube.wtf\"", "\"fuzz.txt\"", "\"shot.png\"", "\"snd.wav\"",
+        "\"Data/obj.txt\"", "\"Models/cube.wtf\"", "\"fuzz.txt\"", "\"shot.png\"", "\"snd.wav\"",
         "\"red\"", "\"checked\"", "\"badge\"",
     };
     return p;
@@ -375,6 +377,24 @@ protected:
         }
     }
 
+    // An object script that makes objects and gives them the same script
+    // doubles the objects every frame, as it asks: the object scripts get no
+    // make or clone lines, and many objects send the world back to the level.
+    static std::string WithoutCopies(const std::string& text) {
+        std::string out;
+        std::stringstream in(text);
+        for (std::string line; std::getline(in, line, '\r');) {
+            const size_t at = line.find_first_not_of('#');
+            if (at != std::string::npos && (line.compare(at, 4, "make") == 0 || line.compare(at, 5, "clone") == 0))
+                continue;
+            out += line + "\r";
+        }
+        return out;
+    }
+    void KeepObjectCountDown() {
+        if (gBiggestID > kMaxObjects) RunText("level \"arena\"\r", 1);
+    }
+
     fs::path root_, game_, old_;
     std::string passwd_;
     bool windowUp_ = false;
@@ -389,12 +409,13 @@ TEST_F(HostileScriptTest, GeneratedScriptsRunThroughTheEngine) {
         // The object script the generated lines may attach with script.
         {
             std::ofstream obj(game_ / "Data/obj.txt", std::ios::binary | std::ios::trunc);
-            obj << gen.Script(kLinesPerScript / 3);
+            obj << WithoutCopies(gen.Script(kLinesPerScript / 3));
         }
         const std::string text = gen.Script(kLinesPerScript);
         if (verbose) std::fprintf(stderr, "--- round %d\n%s\n", round, text.c_str());
         FindBugsInScript(text.c_str());
         RunText(text, kPassesPerRound, round % 3 == 2);
+        KeepObjectCountDown();
         // Now and then the whole world goes and a level comes again.
         if (gen.Next() % 10 == 0) RunText("level \"arena\"\r", 2);
     }
@@ -411,11 +432,12 @@ TEST_F(HostileScriptTest, MutatedWellFormedLines) {
     for (int round = 0; round < rounds; ++round) {
         {
             std::ofstream obj(game_ / "Data/obj.txt", std::ios::binary | std::ios::trunc);
-            obj << gen.Script(kLinesPerScript / 3);
+            obj << WithoutCopies(gen.Script(kLinesPerScript / 3));
         }
         const std::string text = gen.Script(kLinesPerScript);
         if (verbose) std::fprintf(stderr, "--- round %d\n%s\n", round, text.c_str());
         RunText(text, kPassesPerRound, round % 4 == 3);
+        KeepObjectCountDown();
     }
     EXPECT_GT(gMessages, 0);
 }
