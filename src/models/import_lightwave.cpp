@@ -59,6 +59,19 @@ private:
         *out = (unsigned(b[0]) << 8) | b[1];
         return true;
     }
+    // Reads the header of the next sub-chunk (four-character id, 16-bit
+    // length) inside a chunk that ends at end; false at the end of the chunk,
+    // on a short read, or for a length that runs past the chunk (counted as
+    // broken).
+    bool NextSubChunk(long end, char id[4], unsigned* len, long* start) {
+        if (Pos() + 6 > end || !Bytes(id, 4) || !U16(len)) return false;
+        *start = Pos();
+        if (long(*len) > end - *start) {
+            ++broken;
+            return false;
+        }
+        return true;
+    }
     bool U32(unsigned long* out) {
         unsigned char b[4];
         if (!Bytes(b, 4)) return false;
@@ -279,15 +292,10 @@ void LwoReader::Surf(long end) {
     // The source surface name (usually empty): two bytes.
     unsigned skip;
     if (!U16(&skip)) return;
-    while (Pos() + 6 <= end) {
-        char id[4];
-        unsigned len;
-        if (!Bytes(id, 4) || !U16(&len)) break;
-        const long start = Pos();
-        if (long(len) > end - start) {
-            ++broken;
-            break;
-        }
+    char id[4];
+    unsigned len;
+    long start;
+    while (NextSubChunk(end, id, &len, &start)) {
         if (!std::memcmp(id, "BLOK", 4)) Block(start + long(len), &s);
         Seek(start + long(len) + (len & 1));
     }
@@ -295,15 +303,10 @@ void LwoReader::Surf(long end) {
 }
 
 void LwoReader::Block(long end, Surface* s) {
-    while (Pos() + 6 <= end) {
-        char id[4];
-        unsigned len;
-        if (!Bytes(id, 4) || !U16(&len)) break;
-        const long start = Pos();
-        if (long(len) > end - start) {
-            ++broken;
-            break;
-        }
+    char id[4];
+    unsigned len;
+    long start;
+    while (NextSubChunk(end, id, &len, &start)) {
         const long subEnd = start + long(len);
         unsigned value;
         if (!std::memcmp(id, "TMAP", 4)) {
