@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Replayed input reaches the scripts' key and click tests: a press is seen by
 # "key ...,n" on exactly one frame (a release and press within one frame is
-# no new press), a release by "key ...,o" once; an object-less event does
-# nothing. A malformed replay line is an error naming the line.
+# no new press), a release by "key ...,o" once; each mouse button named in
+# the replay (left, right, middle) reaches its own button and no other; an
+# object-less event does nothing. A malformed replay line is an error naming
+# the line.
 set -euo pipefail
 player="$1/src/korvane-player"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -10,13 +12,17 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 cp -r "$here/game" "$tmp/game"
 
-"$player" --headless --fixed-step 20 --frames 10 --seed 1 --input "$here/input.txt" "$tmp/game" \
+"$player" --headless --fixed-step 20 --frames 12 --seed 1 --input "$here/input.txt" "$tmp/game" \
   >"$tmp/out.txt" 2>"$tmp/err.txt"
 grep -v '^//' "$tmp/out.txt" >"$tmp/events.txt"
 cat >"$tmp/expected.txt" <<'END'
 A pressed on frame 3
 A released on frame 6
 click on frame 7
+right pressed on frame 8
+middle pressed on frame 9
+right released on frame 10
+middle released on frame 11
 END
 diff -u "$tmp/expected.txt" "$tmp/events.txt"
 test ! -s "$tmp/err.txt"

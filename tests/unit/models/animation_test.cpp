@@ -1,7 +1,9 @@
 // Bone timelines, morphs and sets, looping, posing matrices and the bone code
 // table.
+#include <algorithm>
 #include <cmath>
 #include <list>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,45 @@ TEST_F(Animation, MorphTakesTheShorterWayRound) {
     EXPECT_FLOAT_EQ(std::fabs(m_->bones[1].yang), 180.0f);
     UpdateModelBones(m_, 5750);
     EXPECT_FLOAT_EQ(m_->bones[1].yang, -175.0f);
+}
+
+TEST_F(Animation, MorphOnEveryAxisTakesTheShorterWayAcrossTheHalfTurn) {
+    // Both ways across +-180, on x, y and z in turn: 20 degrees through the
+    // half turn, never 340 degrees back.
+    const struct {
+        float from, to;
+        float atQuarter, atThreeQuarters;
+    } crossings[] = {
+        {170, -170, 175, -175},
+        {-170, 170, -175, 175},
+    };
+    const char* const names[3] = {"x", "y", "z"};
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const auto& c : crossings) {
+            SCOPED_TRACE(testing::Message() << names[axis] << " from " << c.from << " to " << c.to);
+            kvnbone& bone = m_->bones[1];
+            float* angles[3] = {&bone.xang, &bone.yang, &bone.zang};
+            for (float* a : angles) *a = 0;
+            *angles[axis] = c.from;
+            kvnaniminstr in{};
+            in.instructionType = kAnimMorph;
+            in.boneNumber = 1;
+            in.endTime = 1000;
+            float* targets[3] = {&in.xang, &in.yang, &in.zang};
+            *targets[axis] = c.to;
+            kvnanim* a = MakeAnim({in});
+            gCurrentTime = 5000;
+            ScanAnimationForBoneTimelines(m_, a, 0);
+            UpdateModelBones(m_, 5250);
+            EXPECT_FLOAT_EQ(*angles[axis], c.atQuarter);
+            UpdateModelBones(m_, 5500);
+            EXPECT_FLOAT_EQ(std::fabs(*angles[axis]), 180.0f);
+            UpdateModelBones(m_, 5750);
+            EXPECT_FLOAT_EQ(*angles[axis], c.atThreeQuarters);
+            for (int other = 0; other < 3; ++other)
+                if (other != axis) EXPECT_FLOAT_EQ(*angles[other], 0.0f) << names[other] << " moved";
+        }
+    }
 }
 
 TEST_F(Animation, PositiveTimeShiftStartsInThePast) {
@@ -237,6 +278,65 @@ TEST_F(Animation, PosingPlacesTheBoxesInTheWorld) {
     EXPECT_FLOAT_EQ(m_->planes[1][1].y, m_->bigBox[5].y);
     PoseObjectModel2(m_, 0, 0, 0, 0, 0, 0, 0);
     EXPECT_NEAR(m_->oldBoxMin.x, 10.0f, 1e-5);
+}
+
+namespace {
+// Rotations about one axis by degrees, right-handed, in double precision.
+struct Point3 {
+    double x, y, z;
+};
+Point3 TurnX(Point3 p, double deg) {
+    const double r = deg * std::numbers::pi / 180.0, c = std::cos(r), s = std::sin(r);
+    return {p.x, p.y * c - p.z * s, p.y * s + p.z * c};
+}
+Point3 TurnY(Point3 p, double deg) {
+    const double r = deg * std::numbers::pi / 180.0, c = std::cos(r), s = std::sin(r);
+    return {p.x * c + p.z * s, p.y, -p.x * s + p.z * c};
+}
+Point3 TurnZ(Point3 p, double deg) {
+    const double r = deg * std::numbers::pi / 180.0, c = std::cos(r), s = std::sin(r);
+    return {p.x * c - p.y * s, p.x * s + p.y * c, p.z};
+}
+}  // namespace
+
+TEST_F(Animation, ObjectTurnsAboutXThenZThenYBeforeItIsPlaced) {
+    // The rest model's bone boxes reach the points (0, 0, 0), (0, 1, 0),
+    // (1, 0, 0) and (2, 0, 0); the hand's box is the single point (2, 0, 0).
+    const Point3 rest[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {2, 0, 0}};
+    const Point3 at = {10, -2, 5};
+    const struct {
+        float xa, ya, za;
+    } poses[] = {
+        {0, 90, 45},    // heading and roll
+        {30, 120, 0},   // pitch and heading
+        {60, 0, -45},   // pitch and roll
+        {20, -70, 35},  // all three
+        {150, 200, -100},
+    };
+    for (const auto& p : poses) {
+        PoseObjectModel2(m_, (float)at.x, (float)at.y, (float)at.z, p.xa, p.ya, p.za, 0);
+        Point3 mn = {1e9, 1e9, 1e9}, mx = {-1e9, -1e9, -1e9};
+        Point3 hand{};
+        for (const Point3& r : rest) {
+            Point3 w = TurnY(TurnZ(TurnX(r, p.xa), p.za), p.ya);
+            w = {w.x + at.x, w.y + at.y, w.z + at.z};
+            mn = {std::min(mn.x, w.x), std::min(mn.y, w.y), std::min(mn.z, w.z)};
+            mx = {std::max(mx.x, w.x), std::max(mx.y, w.y), std::max(mx.z, w.z)};
+            hand = w;  // the last rest point is the hand's
+        }
+        SCOPED_TRACE(testing::Message() << "pose " << p.xa << ", " << p.ya << ", " << p.za);
+        const vector_type& corner = m_->bones[2].tbox[6];
+        EXPECT_NEAR(corner.x, hand.x, 1e-4);
+        EXPECT_NEAR(corner.y, hand.y, 1e-4);
+        EXPECT_NEAR(corner.z, hand.z, 1e-4);
+        // The collision box is the box around the turned bone boxes.
+        EXPECT_NEAR(m_->newBoxMin.x, mn.x, 1e-4);
+        EXPECT_NEAR(m_->newBoxMin.y, mn.y, 1e-4);
+        EXPECT_NEAR(m_->newBoxMin.z, mn.z, 1e-4);
+        EXPECT_NEAR(m_->newBoxMax.x, mx.x, 1e-4);
+        EXPECT_NEAR(m_->newBoxMax.y, mx.y, 1e-4);
+        EXPECT_NEAR(m_->newBoxMax.z, mx.z, 1e-4);
+    }
 }
 
 TEST_F(Animation, BoneCodesAreHandedOutLowestFirst) {

@@ -203,6 +203,158 @@ TEST_F(ExecutorTest, IfElseBranches) {
     EXPECT_EQ(2, R().ints[3]);
 }
 
+namespace {
+// The two ways a script runs: over its compiled lines, or line by line from
+// its text when it compiled to nothing.
+enum class Path { Compiled, Text };
+const Path kBothPaths[] = {Path::Compiled, Path::Text};
+const char* PathName(Path p) { return p == Path::Compiled ? "compiled" : "text"; }
+}  // namespace
+
+class BothPathsTest : public ScriptTest {
+protected:
+    // Runs one pass of `text` on the given path.
+    KVE_scripter* RunOn(Path path, const std::string& text) {
+        KVE_scripter* s = Compile(text);
+        if (path == Path::Text) RemoveCompiledCodeFromScript(s);
+        ExecuteKVECommandScript(s);
+        return s;
+    }
+};
+
+TEST_F(BothPathsTest, EveryOperatorOnSmallerEqualAndGreaterValues) {
+    const struct {
+        const char* op;
+        int whenLess, whenEqual, whenGreater;
+    } ops[] = {
+        {"<", 1, 0, 0}, {">", 0, 0, 1}, {"<=", 1, 1, 0}, {">=", 0, 1, 1}, {"=", 0, 1, 0}, {"!=", 1, 0, 1},
+    };
+    // Register 1 against register 2. The float pairs differ only below the
+    // whole number, so comparing them as integers would tie.
+    const struct {
+        const char* relation;
+        int i1, i2;
+        float f1, f2;
+    } values[] = {
+        {"less", -3, 4, 2.25f, 2.75f},
+        {"equal", 7, 7, -1.5f, -1.5f},
+        {"greater", 0, -1, -0.25f, -0.75f},
+    };
+    for (Path path : kBothPaths) {
+        for (const char type : {'i', 'f'}) {
+            for (int v = 0; v < 3; ++v) {
+                for (const auto& o : ops) {
+                    SCOPED_TRACE(testing::Message() << PathName(path) << ": " << type << " " << values[v].relation
+                                                    << " " << o.op);
+                    R().ints[0] = values[v].i1;
+                    R().ints[1] = values[v].i2;
+                    R().floats[0] = values[v].f1;
+                    R().floats[1] = values[v].f2;
+                    R().ints[15] = 0;
+                    const std::string condition = std::string("if ") + type + ",1," + o.op + ",2";
+                    RunOn(path, ScriptLines({condition.c_str(), "seti 16,1", "else", "seti 16,2", "endif"}));
+                    const int expected = v == 0 ? o.whenLess : v == 1 ? o.whenEqual : o.whenGreater;
+                    EXPECT_EQ(expected ? 1 : 2, R().ints[15]);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(BothPathsTest, NestedElseBelongsToItsOwnIf) {
+    // Conditions i1, i2, i3 (1 true, 0 false, tested against i16 = 1); each
+    // branch counts its runs in its own register from i4 on.
+    const std::string twoLevels = ScriptLines({
+        "if i,1,=,16",
+        "  addi 4,1",
+        "  if i,2,=,16",
+        "    repeat 2",
+        "      addi 5,1",
+        "    endrepeat",
+        "  else",
+        "    addi 6,1",
+        "  endif",
+        "  addi 7,1",
+        "else",
+        "  repeat 3",
+        "    if i,2,=,16",
+        "      addi 8,1",
+        "    else",
+        "      addi 9,1",
+        "    endif",
+        "  endrepeat",
+        "  addi 10,1",
+        "endif",
+        "addi 11,1",
+    });
+    const std::string threeLevels = ScriptLines({
+        "if i,1,=,16",
+        "  if i,2,=,16",
+        "    if i,3,=,16",
+        "      addi 4,1",
+        "    else",
+        "      repeat 2",
+        "        addi 5,1",
+        "      endrepeat",
+        "    endif",
+        "    addi 6,1",
+        "  else",
+        "    if i,3,=,16",
+        "      addi 7,1",
+        "    else",
+        "      addi 8,1",
+        "    endif",
+        "  endif",
+        "  addi 9,1",
+        "else",
+        "  if i,2,=,16",
+        "    addi 10,1",
+        "  else",
+        "    repeat 2",
+        "      if i,3,=,16",
+        "        addi 11,1",
+        "      else",
+        "        addi 12,1",
+        "      endif",
+        "    endrepeat",
+        "  endif",
+        "endif",
+        "addi 13,1",
+    });
+    const struct {
+        const std::string* text;
+        int a, b, c;
+        std::vector<int> counts;  // i4 onwards
+    } cases[] = {
+        {&twoLevels, 1, 1, 0, {1, 2, 0, 1, 0, 0, 0, 1}},
+        {&twoLevels, 1, 0, 0, {1, 0, 1, 1, 0, 0, 0, 1}},
+        {&twoLevels, 0, 1, 0, {0, 0, 0, 0, 3, 0, 1, 1}},
+        {&twoLevels, 0, 0, 0, {0, 0, 0, 0, 0, 3, 1, 1}},
+        {&threeLevels, 1, 1, 1, {1, 0, 1, 0, 0, 1, 0, 0, 0, 1}},
+        {&threeLevels, 1, 1, 0, {0, 2, 1, 0, 0, 1, 0, 0, 0, 1}},
+        {&threeLevels, 1, 0, 1, {0, 0, 0, 1, 0, 1, 0, 0, 0, 1}},
+        {&threeLevels, 1, 0, 0, {0, 0, 0, 0, 1, 1, 0, 0, 0, 1}},
+        {&threeLevels, 0, 1, 1, {0, 0, 0, 0, 0, 0, 1, 0, 0, 1}},
+        {&threeLevels, 0, 1, 0, {0, 0, 0, 0, 0, 0, 1, 0, 0, 1}},
+        {&threeLevels, 0, 0, 1, {0, 0, 0, 0, 0, 0, 0, 2, 0, 1}},
+        {&threeLevels, 0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 2, 1}},
+    };
+    for (Path path : kBothPaths) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << PathName(path) << ": " << (c.text == &twoLevels ? "two" : "three")
+                                            << " levels, conditions " << c.a << c.b << c.c);
+            for (int& r : R().ints) r = 0;
+            R().ints[0] = c.a;
+            R().ints[1] = c.b;
+            R().ints[2] = c.c;
+            R().ints[15] = 1;
+            RunOn(path, *c.text);
+            const std::vector<int> counts(R().ints + 3, R().ints + 3 + c.counts.size());
+            EXPECT_EQ(c.counts, counts);
+        }
+    }
+}
+
 TEST_F(ExecutorTest, StrayElseAndEndifDoNothing) {
     Run(ScriptLines({"else", "endif", "addi 1,1", "endif", "addi 1,1"}));
     EXPECT_EQ(2, R().ints[0]);

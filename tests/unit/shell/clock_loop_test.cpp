@@ -1,6 +1,8 @@
 // The game clock, the timed-task loop and the frame timing of GameLoop:
 // stop-clock after entering play mode and after a level change, the frame
 // rate measurement, and the per-frame order of game and object scripts.
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "shell_fixture.h"
@@ -57,6 +59,27 @@ TEST_F(ClockTest, EveryPassAdvancesByTheStepAndCallsEveryTaskInOrder) {
     EXPECT_EQ(gCurrentTime, 60u);
     EXPECT_EQ(gOldTime, 40u);
     EXPECT_EQ(Calls(), (std::vector<int>{1, 2, 1, 2, 1, 2}));
+}
+
+TEST_F(ClockTest, RealTimeClockAdvancesByTheMillisecondsThatPassed) {
+    // Without a fixed step the clock follows the wall clock, as in play. The
+    // clock's two reads lie inside the outer marks and around the inner ones,
+    // so its advance lies between the two spans, give or take the cut to
+    // whole milliseconds and the drift between the two time sources.
+    using Wall = std::chrono::steady_clock;
+    const auto ms = [](Wall::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    gFixedStepMs = 0;
+    const unsigned long before = gCurrentTime;
+    const auto outerStart = Wall::now();
+    init();
+    const auto innerStart = Wall::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    const auto innerEnd = Wall::now();
+    HandleTimedTasks();
+    const auto outerEnd = Wall::now();
+    const double advanced = (double)(gCurrentTime - before);
+    EXPECT_GE(advanced, ms(innerEnd - innerStart) * 0.99 - 2.0);
+    EXPECT_LE(advanced, ms(outerEnd - outerStart) * 1.01 + 2.0);
 }
 
 TEST_F(ClockTest, InstalledTaskRecordIsFilledAndUnlinked) {
