@@ -1,0 +1,449 @@
+// The operand forms of every instruction, and the check of one line's
+// parameter text against them.
+#include "script/operand_forms.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "script/KVE_Scripts.h"
+#include "shell/KVE_win_types.h"
+
+namespace {
+using D = KVE_OperandDecode;
+
+// In the order of gAllInstructions (a test holds the two together).
+const KVE_OperandForm kForms[kInstructionCount] = {
+    {"get", "t|", D::kNone},
+    {"mark", "r?", D::kNone},
+    {"put", "f,f,f,f?|", D::kNone},
+    {"quit", "*", D::kNone},
+    {"size", "f|", D::kNone},
+    {"axis", "i?", D::kNone},
+    {"spin", "f,f,f|", D::kNone},
+    {"save", "*", D::kNone},
+    {"off", "*", D::kNone},
+    {"setName", "t", D::kNone},
+    {"getName", "r?", D::kNone},
+    {"make", "q,c?|", D::kNone},
+    {"level", "q", D::kNone},
+    {"loadPoses", "q", D::kNone},
+    {"savePoses", "q", D::kNone},
+    {"type", "i|", D::kNone},
+    {"loadi", "q,r?", D::kNone},
+    {"seti", "r,y", D::kSetInt},
+    {"setf", "r,Y", D::kSetFloat},
+    {"setb", "r,B", D::kSetBool},
+    {"sets", "r,L|r,q", D::kNone},
+    {"storei", "q,r?", D::kNone},
+    {"loadf", "q,r?", D::kNone},
+    {"storef", "q,r?", D::kNone},
+    {"stores", "q,r?", D::kNone},
+    {"loadb", "q,r?", D::kNone},
+    {"loads", "q,r?", D::kNone},
+    {"storeb", "q,r?", D::kNone},
+    {"player", "*", D::kNone},
+    {"multi", "r,x", D::kMultInt},
+    {"addi", "r,x", D::kAddInt},
+    {"addf", "r,X", D::kAddFloat},
+    {"multf", "r,X", D::kMultFloat},
+    {"smooth", "i,w|", D::kNone},
+    {"setPose", "t", D::kNone},
+    {"rgb", "f,f,f|", D::kNone},
+    {"shininess", "i,f|", D::kNone},
+    {"dist", "r?", D::kNone},
+    {"sqrt", "r,r", D::kNone},
+    {"poke", "r?,r?,*?", D::kNone},
+    {"teampoke", "r?,r?,*?", D::kNone},
+    {"savekey", "*", D::kNone},
+    {"getSpeed", "*", D::kNone},
+    {"setSpeed", "f|", D::kNone},
+    {"def", "n,c?", D::kNone},
+    {"move", "f|", D::kNone},
+    {"go", "f|", D::kNone},
+    {"time", "r?", D::kNone},
+    {"passed", "r?", D::kNone},
+    {"randi", "i,i,r?", D::kNone},
+    {"event", "i|", D::kNone},
+    {"tex", "i,q|", D::kNone},
+    {"key", "k,r?,c?", D::kNone},
+    {"sndplay", "i,f?,f?,f?|", D::kNone},
+    {"sndstop", "i|", D::kNone},
+    {"channel", "i|", D::kNone},
+    {"sndloop", "i,f?,f?,f?|", D::kNone},
+    {"setTeam", "i|", D::kNone},
+    {"getTeam", "r?", D::kNone},
+    {"mouse", "*", D::kNone},
+    {"click", "r?,c?", D::kNone},
+    {"reci", "r?", D::kNone},
+    {"anim", "i?,i?,i?", D::kNone},
+    {"hud", "w|", D::kNone},
+    {"lux", "w|", D::kNone},
+    {"col", "i,f,f,f|", D::kNone},
+    {"alpha", "i,f|", D::kNone},
+    {"chanpos", "f,f,f|", D::kNone},
+    {"wire", "w|i,f|", D::kNone},
+    {"light", "=none|i|", D::kNone},
+    {"lighton", "w|", D::kNone},
+    {"ambient", "f,f,f,f|i,f,f,f,f|", D::kNone},
+    {"diffuse", "f,f,f,f|i,f,f,f,f|", D::kNone},
+    {"specular", "f,f,f,f|i,f,f,f,f|", D::kNone},
+    {"emission", "i,f,f,f,f|", D::kNone},
+    {"poseanim", "q,f?,w?|", D::kNone},
+    {"sin", "r?,r?", D::kNone},
+    {"asin", "r?,r?", D::kNone},
+    {"cos", "r?,r?", D::kNone},
+    {"acos", "r?,r?", D::kNone},
+    {"tan", "r?,r?", D::kNone},
+    {"atan", "r?,r?", D::kNone},
+    {"fov", "r?", D::kNone},
+    {"script", "q,i?|", D::kNone},
+    {"deletescript", "q|", D::kNone},
+    {"getID", "r?", D::kNone},
+    {"getByID", "r?", D::kNone},
+    {"loadtex", "t", D::kNone},
+    {"boom", "*", D::kNone},
+    {"mesh", "q", D::kNone},
+    {"clone", "*", D::kNone},
+    // "clear", or: howMany, lifeSpan, fadeouttime, emissionRate,
+    // posToleration, size, sizeToleration, weight, theEffect, effectParam,
+    // effectParam2, texture (a quoted name or an animation number), lux.
+    {"particles", "=clear|i,f,f,f,f,f,f,f,i,f,f,*", D::kNone},
+    {"bone", "=none|q", D::kNone},
+    {"text", "i,r,f,f,f,f|", D::kNone},
+    {"textcol", "f,f,f,f?|", D::kNone},
+    {"buildfont", "q,i", D::kNone},
+    {"font", "q", D::kNone},
+    {"readtext", "q,r?", D::kNone},
+    {"dir", "r?", D::kNone},
+    {"dirToAngles", "r?,r?", D::kNone},
+    {"vertex", "=none|f,f,f|", D::kNone},
+    {"line", "f,f,f|", D::kNone},
+    {"append", "r?,r?", D::kNone},
+    {"fullscreen", "*", D::kNone},
+    {"spherecoll", "r?,r?", D::kNone},
+    {"collnormal", "r?", D::kNone},
+    {"fly", "f|", D::kNone},
+    {"bounce", "r?", D::kNone},
+    {"ghost", "f|", D::kNone},
+    {"numobjects", "r?", D::kNone},
+    {"screensave", "q|", D::kNone},
+    {"beep", "*", D::kNone},
+    {"sndload", "q,i|", D::kNone},
+    {"loadanim", "i,q,q?", D::kNone},
+    {"push", "*", D::kNone},
+    {"pop", "*", D::kNone},
+    {"open", "q,*?", D::kNone},
+    {"close", "*", D::kNone},
+    {"read", "q,r?|", D::kNone},
+    {"write", "r?", D::kNone},
+    {"face", "=in|=out|f,f,f,w|", D::kNone},
+    {"backcol", "f,f,f|", D::kNone},
+    {"3Dto2D", "3?,r?", D::kNone},
+    {"intersect", "r?,o?,o?", D::kNone},
+    {"fogcol", "f,f,f|", D::kNone},
+    {"egg", "f?,f?,f?,f?", D::kNone},
+    {"partinfo", "w,w,f,f,f|", D::kNone},
+    {"boxbones", "*", D::kNone},
+    {"ortho", "f?,f?,f?,f?", D::kNone},
+    {"size3D", "f,f,f|", D::kNone},
+    {"attenuation", "i,f?|", D::kNone},
+    {"spotlight", "f,f,f,f,f|", D::kNone},
+    {"straight", "w|", D::kNone},
+    {"coll", "=none", D::kNone},
+    {"pushAnim", "i|", D::kNone},
+    {"getModel", "r?", D::kNone},
+    {"output", "q|", D::kNone},
+};
+
+// ---------------------------------------------------------------------------
+// Field readers. Each takes the text of one field (no commas outside quotes)
+// and returns an empty string when it fits, else the problem.
+// ---------------------------------------------------------------------------
+
+bool IsWholeNumber(std::string_view s, long* value) {
+    if (s.empty()) return false;
+    std::string text(s);
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0') return false;
+    if (errno == ERANGE) v = v < 0 ? -2147483648L : 2147483647L;
+    *value = v;
+    return true;
+}
+
+bool IsNumber(std::string_view s) {
+    if (s.empty()) return false;
+    std::string text(s);
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0';
+}
+
+// A number, whole or not, or something that starts like one ("1.5" in a
+// whole-number field).
+bool LooksNumeric(std::string_view s) {
+    if (s.empty()) return false;
+    size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    return i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.');
+}
+
+std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+std::string RegisterProblem(long n, int first, int last) {
+    if (n >= first && n <= last) return "";
+    return "register " + std::to_string(n) + " outside " + std::to_string(first) + ".." + std::to_string(last);
+}
+
+std::string NumberProblem(std::string_view s, bool whole) {
+    long v = 0;
+    if (whole ? IsWholeNumber(s, &v) : IsNumber(s)) return "";
+    if (whole && IsNumber(s)) return Quoted(s) + " where a whole number belongs";
+    if (s[0] == '"' || !LooksNumeric(s)) return "a name where a number belongs (" + Quoted(s) + ")";
+    return Quoted(s) + " is not a number";
+}
+
+std::string RegisterField(std::string_view s, int first, int last) {
+    long v = 0;
+    if (!IsWholeNumber(s, &v)) return NumberProblem(s, true);
+    return RegisterProblem(v, first, last);
+}
+
+// A letter and a register number: "f3".
+std::string LetterRegister(std::string_view s, const char* letters) {
+    if (s.size() < 2 || !std::strchr(letters, s[0])) return "";
+    long v = 0;
+    if (!IsWholeNumber(s.substr(1), &v)) return Quoted(s) + " is neither a number nor a register";
+    return RegisterProblem(v, 1, kRegisterCount);
+}
+
+std::string SourceField(std::string_view s, const char* letters, bool whole) {
+    if (!s.empty() && std::strchr(letters, s[0])) return LetterRegister(s, letters);
+    long v = 0;
+    if (whole ? IsWholeNumber(s, &v) : IsNumber(s)) return "";
+    if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') return Quoted(s) + " is neither a number nor a register";
+    return NumberProblem(s, whole);
+}
+
+std::string QuotedField(std::string_view s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return "";
+    long v = 0;
+    if (IsWholeNumber(s, &v) || IsNumber(s)) return "a number where a name belongs";
+    if (!s.empty() && s.front() == '"') return "text without its closing double quote";
+    return "name " + Quoted(s) + " not in double quotes";
+}
+
+std::string KeyField(std::string_view s) {
+    if (s.empty()) return "a key is missing";
+    if (s.size() > 3) return "unknown key name " + Quoted(s);
+    if (s[0] == '"') return s.size() >= 2 ? "" : "unknown key name " + Quoted(s);
+    long code = 0;
+    if (s[0] == '%') {
+        if (IsWholeNumber(s.substr(1), &code) && code >= 0 && code <= 127 &&
+            ConvertSpecialMacToWinKey(static_cast<char>(code)) != 0)
+            return "";
+        return "unknown key name " + Quoted(s);
+    }
+    if (IsWholeNumber(s, &code) && code >= 0 && code <= 255) return "";
+    return "unknown key name " + Quoted(s);
+}
+
+std::string CheckField(std::string_view spec, std::string_view s) {
+    if (spec[0] == '=') {
+        if (s == spec.substr(1)) return "";
+        return Quoted(s) + " where " + Quoted(spec.substr(1)) + " belongs";
+    }
+    switch (spec[0]) {
+        case 'r': return RegisterField(s, 1, kRegisterCount);
+        case '3': return RegisterField(s, 1, kRegisterCount - 2);
+        case 'o': {
+            long v = 0;
+            if (!IsWholeNumber(s, &v)) return NumberProblem(s, true);
+            return v <= 0 ? "" : RegisterProblem(v, 1, kRegisterCount);
+        }
+        case 'i': return NumberProblem(s, true);
+        case 'f': return NumberProblem(s, false);
+        case 'x': return SourceField(s, "fib", true);
+        case 'y': return SourceField(s, "fibs", true);
+        case 'X': return SourceField(s, "fib", false);
+        case 'Y': return SourceField(s, "fibs", false);
+        case 'L': {
+            if (s.size() >= 2 && std::strchr("bfis", s[0])) return LetterRegister(s, "bfis");
+            return Quoted(s) + " is neither a quoted text nor a register";
+        }
+        case 'q': return QuotedField(s);
+        case 'n': {
+            long v = 0;
+            if (s.empty()) return "a name is missing";
+            if (IsWholeNumber(s, &v) || IsNumber(s)) return "a number where a name belongs";
+            return "";
+        }
+        case 'B':
+            if (s == "true" || s == "false") return "";
+            return Quoted(s) + " is neither true nor false";
+        case 'w':
+        case 'c':
+        case 't':
+        case '*': return "";
+        case 'k': return KeyField(s);
+        default: return "";
+    }
+}
+
+// Splits a form ("r,x?") into its field specs.
+std::vector<std::string_view> FormFields(std::string_view form) {
+    std::vector<std::string_view> out;
+    if (form.empty()) return out;
+    size_t start = 0;
+    while (true) {
+        size_t comma = form.find(',', start);
+        out.push_back(form.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+bool Optional(std::string_view spec) { return !spec.empty() && spec.back() == '?'; }
+std::string_view Bare(std::string_view spec) { return Optional(spec) ? spec.substr(0, spec.size() - 1) : spec; }
+bool TakesRest(std::string_view spec) {
+    std::string_view b = Bare(spec);
+    return b == "t" || b == "*";
+}
+
+// Cuts the next field for a spec out of text from *pos on: a quoted text
+// runs to its closing quote (commas inside it included), any other field to
+// the next comma. Leaves *pos behind the comma, or at npos after the last
+// field.
+std::string_view NextField(std::string_view spec, std::string_view text, size_t* pos) {
+    const size_t start = *pos;
+    size_t end = start;
+    const char kind = spec.empty() ? '*' : spec[0];
+    if ((kind == 'q' || kind == 'n' || kind == 'L') && start < text.size() && text[start] == '"') {
+        size_t close = text.find('"', start + 1);
+        end = close == std::string_view::npos ? text.size() : close + 1;
+    }
+    size_t comma = text.find(',', end);
+    if (comma == std::string_view::npos) {
+        *pos = std::string_view::npos;
+        return text.substr(start);
+    }
+    *pos = comma + 1;
+    return text.substr(start, comma - start);
+}
+
+size_t CountFields(std::string_view text) {
+    size_t n = 1;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (c == ',' && !quoted) ++n;
+    }
+    return n;
+}
+
+struct FormResult {
+    std::vector<std::string> problems;
+    bool countFits = true;
+};
+
+// The problems of one form against the text; fields are matched in order,
+// a field that takes the rest swallows every field behind it, and so does a
+// quoted text in the last place (commas and quotes inside it included).
+FormResult CheckForm(std::string_view form, std::string_view text) {
+    FormResult r;
+    const std::vector<std::string_view> specs = FormFields(form);
+    if (text.empty()) {
+        if (specs.empty() || Optional(specs[0]) || TakesRest(specs[0])) return r;
+        r.countFits = false;
+        r.problems.push_back("parameters missing");
+        return r;
+    }
+    if (specs.empty()) {
+        r.countFits = false;
+        r.problems.push_back("takes no parameters");
+        return r;
+    }
+    size_t required = 0;
+    for (std::string_view s : specs)
+        if (!Optional(s)) ++required;
+
+    std::vector<std::string_view> fields;
+    size_t pos = 0;
+    for (size_t k = 0; k < specs.size() && pos != std::string_view::npos; ++k) {
+        const bool last = k + 1 == specs.size();
+        if (TakesRest(specs[k]) || (last && Bare(specs[k]) == "q")) {
+            fields.push_back(text.substr(pos));
+            pos = std::string_view::npos;
+            break;
+        }
+        fields.push_back(NextField(specs[k], text, &pos));
+    }
+    if (pos != std::string_view::npos || fields.size() < required) {
+        std::string expect = std::to_string(required);
+        if (specs.size() != required) expect += " to " + std::to_string(specs.size());
+        const size_t got = pos != std::string_view::npos ? fields.size() + CountFields(text.substr(pos)) : fields.size();
+        r.countFits = false;
+        r.problems.push_back("wrong number of fields (" + std::to_string(got) + ", takes " + expect + ")");
+        return r;
+    }
+    for (size_t k = 0; k < fields.size(); ++k) {
+        // An empty optional field keeps its default.
+        if (fields[k].empty() && Optional(specs[k])) continue;
+        std::string p = CheckField(Bare(specs[k]), fields[k]);
+        if (!p.empty()) r.problems.push_back(p);
+    }
+    return r;
+}
+
+std::string_view WithoutLineEnd(const char* parms) {
+    std::string_view s(parms ? parms : "");
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    return s;
+}
+}  // namespace
+
+const KVE_OperandForm* KVE_OperandFormAt(int index) {
+    if (index < 0 || index >= kInstructionCount) return nullptr;
+    return &kForms[index];
+}
+
+std::vector<std::string> KVE_CheckOperands(int index, const char* parms) {
+    const KVE_OperandForm* row = KVE_OperandFormAt(index);
+    if (!row) return {};
+    const std::string_view text = WithoutLineEnd(parms);
+    std::string_view forms(row->forms);
+    // The first form that fits ends the check; otherwise the problems of
+    // the form that fits best: right number of fields first, then fewest
+    // problems, then a form of fields over a single keyword, then the first.
+    std::vector<std::string> best;
+    int bestRank = -1;
+    size_t start = 0;
+    while (true) {
+        size_t bar = forms.find('|', start);
+        std::string_view form = forms.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+        FormResult r = CheckForm(form, text);
+        if (r.problems.empty()) return {};
+        // An empty form only matters for an empty text.
+        if (!(form.empty() && !text.empty())) {
+            int rank = (r.countFits ? 0 : 1000) + static_cast<int>(r.problems.size()) * 2 + (form[0] == '=' ? 1 : 0);
+            if (bestRank < 0 || rank < bestRank) {
+                best = std::move(r.problems);
+                bestRank = rank;
+            }
+        }
+        if (bar == std::string_view::npos) break;
+        start = bar + 1;
+    }
+    return best;
+}
+
+std::vector<std::string> KVE_CheckOperandsOf(const char* word, const char* parms) {
+    if (!word) return {};
+    for (int i = 0; i < kInstructionCount; ++i) {
+        if (KVE_EqualString(gAllInstructions[i].name, word)) return KVE_CheckOperands(i, parms);
+    }
+    return {};
+}
