@@ -11,6 +11,10 @@
       checked with korvane-check. An example fails on an ERROR line, on a
       NOTE line, and on an unknown-command warning for a word that is not a
       macro the example itself defines.
+
+  check_docs.py links SOURCE_DIR
+      Every link of docs/*.md to a page of the manual, or to a heading with
+      "page.md#anchor" or "#anchor", leads to a page and heading that exist.
 """
 import os
 import re
@@ -117,9 +121,64 @@ def check_examples(source_dir, checker):
     return 1 if failures else 0
 
 
+LINK = re.compile(r'\]\(([^)\s]*)\)')
+FENCE = re.compile(r'^```.*?^```[ \t]*$', re.M | re.S)
+
+
+def slug(heading):
+    """The anchor a Markdown renderer gives a heading: lower case, without
+    punctuation, blanks turned into hyphens."""
+    text = heading.strip().lower()
+    text = re.sub(r'[^\w\- ]', '', text)
+    return text.replace(' ', '-')
+
+
+def anchors(text):
+    found = set()
+    for m in re.finditer(r'^#{1,6}\s+(.*?)\s*#*\s*$', FENCE.sub('', text), re.M):
+        base = slug(m.group(1))
+        name, n = base, 1
+        while name in found:
+            name = f'{base}-{n}'
+            n += 1
+        found.add(name)
+    return found
+
+
+def check_links(source_dir):
+    docs = os.path.join(source_dir, 'docs')
+    pages = {}
+    for name in os.listdir(docs):
+        if name.endswith('.md'):
+            with open(os.path.join(docs, name), encoding='utf-8') as f:
+                pages[name] = f.read()
+    page_anchors = {name: anchors(text) for name, text in pages.items()}
+    failures = 0
+    for name, text in sorted(pages.items()):
+        body = FENCE.sub(lambda m: '\n' * m.group(0).count('\n'), text)
+        for m in LINK.finditer(body):
+            target = m.group(1)
+            if re.match(r'^[a-z]+:', target) or not target:
+                continue
+            page, _, anchor = target.partition('#')
+            line = body.count('\n', 0, m.start()) + 1
+            page = page or name
+            if page not in pages:
+                if not os.path.exists(os.path.normpath(os.path.join(docs, page))):
+                    print(f'docs/{name}:{line}: link to {target}: no such file')
+                    failures += 1
+                continue
+            if anchor and anchor not in page_anchors[page]:
+                print(f'docs/{name}:{line}: link to {target}: no such heading in {page}')
+                failures += 1
+    return 1 if failures else 0
+
+
 def main(argv):
     if len(argv) >= 3 and argv[1] == 'entries':
         return check_entries(argv[2])
+    if len(argv) >= 3 and argv[1] == 'links':
+        return check_links(argv[2])
     if len(argv) >= 4 and argv[1] == 'examples':
         return check_examples(argv[2], argv[3])
     print(__doc__)
