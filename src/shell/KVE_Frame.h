@@ -27,7 +27,10 @@ void SetDefaultLightPositions();
 // change is pending.
 void DrawFrameStages();
 // Projects a world point to window coordinates with the current matrices;
-// v counts down from the top edge.
+// v counts down from the top edge. Coordinates are clamped to
+// +-kScreenCoordLimit; a point that cannot be projected (on the eye plane, or
+// not a number) gives -kScreenCoordLimit for both, off every window.
+constexpr double kScreenCoordLimit = 1000000.0;
 void GetScreenCoordFrom3DPoint(vector_type pt, int* h, int* v);
 // Loads a perspective projection of gFOV degrees for the screen's aspect and
 // keeps it in Matrix_3D (the fov instruction).

@@ -6,6 +6,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "models/KVE_Models.h"
@@ -196,9 +198,14 @@ void GetScreenCoordFrom3DPoint(vector_type pt, int* h, int* v) {
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     GLdouble wx = 0, wy = 0, wz = 0;
-    gluProject(pt.x, pt.y, pt.z, modelview, projection, viewport, &wx, &wy, &wz);
-    if (h) *h = (int)wx;
-    if (v) *v = (int)((double)viewport[3] - wy);
+    const bool projected = gluProject(pt.x, pt.y, pt.z, modelview, projection, viewport, &wx, &wy, &wz) == GL_TRUE;
+    wy = (double)viewport[3] - wy;
+    // A point on the eye plane cannot be projected, and a point with a
+    // coordinate that is not a number has no place at all: both are reported
+    // off screen. Far points are clamped, so that the integers stay defined.
+    if (!projected || std::isnan(wx) || std::isnan(wy)) wx = wy = -kScreenCoordLimit;
+    if (h) *h = (int)std::clamp(wx, -kScreenCoordLimit, kScreenCoordLimit);
+    if (v) *v = (int)std::clamp(wy, -kScreenCoordLimit, kScreenCoordLimit);
 }
 
 void LoadPerspectiveProjection() {

@@ -124,6 +124,36 @@ TEST_F(FrameTest, ProjectedPointsCountDownFromTheTopEdge) {
     EXPECT_NEAR(v, 60, 1);
 }
 
+// 3Dto2D of points the projection cannot place: far points are clamped,
+// points on the eye plane and points with a NaN coordinate come back off
+// screen; none may reach an undefined float-to-int conversion.
+TEST_F(FrameTest, UnprojectablePointsComeBackClampedOrOffScreen) {
+    playerPos = {2, 0, 5};  // the eye is at (2, 1, 5), looking along -z
+    viewangle = 0;
+    Set3DProjectionMatrix();
+    SetStandardMatrix();
+    const int lim = (int)kScreenCoordLimit;
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        vector_type pt;
+        int h, v;
+    } cases[] = {
+        {"far right", {2e30f, 1, 4}, lim, 60},
+        {"far left and up", {-2e30f, 1e30f, 4}, -lim, -lim},
+        {"on the eye plane", {3, 1, 5}, -lim, -lim},
+        {"NaN x", {nan, 1, 0}, -lim, -lim},
+        {"NaN z", {2, 1, nan}, -lim, -lim},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        R().floats[0] = c.pt.x, R().floats[1] = c.pt.y, R().floats[2] = c.pt.z;
+        Exec("3Dto2D 1,15");
+        EXPECT_EQ(R().ints[14], c.h);
+        EXPECT_EQ(R().ints[15], c.v);
+    }
+}
+
 TEST_F(FrameTest, FovAndOrthoLoadAndKeepTheProjection) {
     R().floats[2] = 60.0;
     Exec("fov 3");
