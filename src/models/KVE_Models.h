@@ -213,7 +213,9 @@ void DeleteBone(const char* code);
 
 // Material defaults of a freshly read material.
 void SetMaterialDefaults(kvnmtrl* mat);
-void InterpretShaderInstruction(const char* line, kvnmtrl* mat);
+// Applies one shader line to a material; namedBy is the file that holds the
+// line, named when a texture name leading outside the game folder is refused.
+void InterpretShaderInstruction(const char* line, kvnmtrl* mat, const char* namedBy);
 void Draw_Korvane_Mdl(kvnmdl* mdl, float xpos, float ypos, float zpos, float xang, float yang,
                       float zang, float unused, int dontDraw);
 void MaterialToRenderer(kvnmtrl* mat, int unused);

@@ -78,7 +78,7 @@ struct Reader {
                         char file[kNameSize];
                         if (ReadUntilZero(f, file, kNameSize) > 0) {
                             std::string path = folder + file;
-                            mat.theTexture = int(LoadTextureByPath(path.c_str(), 0));
+                            mat.theTexture = int(LoadTextureByPath(path.c_str(), 0, fileName));
                         }
                     }
                     Seek(send);

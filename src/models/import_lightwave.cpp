@@ -351,7 +351,7 @@ void LwoReader::ClipChunk(long end) {
     std::string name;
     if (long(len) > end - Pos() || !Name(Pos() + long(len), &name)) return;
     std::string file = folder_ + FileNameOfPath(name);
-    clips_.push_back(Clip{long(number), LoadTextureByPath(file.c_str(), 0)});
+    clips_.push_back(Clip{long(number), LoadTextureByPath(file.c_str(), 0, fileName_)});
 }
 
 void LwoReader::Finish(ImportBatch* batch) {

@@ -8,6 +8,7 @@
 #include "models/KVE_Import.h"
 #include "models/import_merge.h"
 #include "render/KVE_Textures.h"
+#include "shell/KVE_GamePath.h"
 #include "script/KVE_Scripts.h"
 #include "world/mesh_text.h"
 
@@ -52,7 +53,11 @@ long ToIndex(long n, size_t count) {
     return -1;
 }
 
-void ReadLibrary(const std::string& folder, const std::string& path, std::vector<ObjMaterial>* mats, bool* read) {
+// The library and its textures must lie in the game folder; the OBJ file
+// names the library, the library names the textures.
+void ReadLibrary(const std::string& folder, const std::string& path, const char* objFile,
+                 std::vector<ObjMaterial>* mats, bool* read) {
+    if (!KVE_PathInGameFolder(path.c_str(), objFile)) return;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return;
     *read = true;
@@ -66,7 +71,7 @@ void ReadLibrary(const std::string& folder, const std::string& path, std::vector
             std::string name = rest;
             if (name.compare(0, 2, "./") == 0) name.erase(0, 2);
             std::string file = folder + name;
-            mats->back().texture = LoadTextureByPath(file.c_str(), 0);
+            mats->back().texture = LoadTextureByPath(file.c_str(), 0, path.c_str());
         }
     }
     std::fclose(f);
@@ -111,7 +116,7 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
     }
     std::vector<ObjMaterial> mats;
     bool libraryRead = false;
-    ReadLibrary(folder, folder + libName, &mats, &libraryRead);
+    ReadLibrary(folder, folder + libName, fileName, &mats, &libraryRead);
 
     // Second pass: faces with the current material's texture.
     std::rewind(f);

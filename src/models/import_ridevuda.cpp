@@ -95,7 +95,7 @@ void ImportRidevudaModel(char* fileName, float scaleFactor) {
     for (int m = 0; m < kRidevudaMaterials; ++m) {
         if (!usedMaterial[m]) continue;
         std::string tex = std::string(fileName) + std::to_string(m) + ".png";
-        unsigned int texture = LoadTextureByPath(tex.c_str(), 0);
+        unsigned int texture = LoadTextureByPath(tex.c_str(), 0, fileName);
         for (level_triangle* t : batch.Triangles())
             if (t->roverudeMaterial == m) t->theTexture = texture;
     }

@@ -7,6 +7,7 @@
 
 #include "models/KVE_Legacy.h"
 #include "models/KVE_ModelCache.h"
+#include "shell/KVE_GamePath.h"
 
 roverude_model* LoadCachedRoverudeModel(const char* path) {
     auto* model = new (std::nothrow) roverude_model{};
@@ -15,9 +16,11 @@ roverude_model* LoadCachedRoverudeModel(const char* path) {
         DisposeRoverudeModel(model);
         return nullptr;
     }
-    const std::string base(path);
-    ImportModelPoses(model, (base + "_poses").c_str());
-    ImportModelAnimations(model, (base + "_anims").c_str());
+    // The side files are named after the model the "cache" list names.
+    const std::string poses = std::string(path) + "_poses";
+    const std::string anims = std::string(path) + "_anims";
+    if (KVE_PathInGameFolder(poses.c_str(), "cache")) ImportModelPoses(model, poses.c_str());
+    if (KVE_PathInGameFolder(anims.c_str(), "cache")) ImportModelAnimations(model, anims.c_str());
     return model;
 }
 

@@ -16,6 +16,7 @@
 #include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "shell/KVE_GamePath.h"
 #include "world/KVE_Mesh.h"
 #include "world/mesh_text.h"
 
@@ -179,7 +180,7 @@ private:
         if (!IsLegacyFile(file.c_str())) file = path_ + std::to_string(i) + ".bmp";
         kTextureStandardAlpha = mat->transparencyMode;
         unsigned int tex = 0;
-        if (!IsLegacyFile(file.c_str()) || !LoadTextureWithLibPNG(file.c_str(), &tex)) {
+        if (!KVE_PathInGameFolder(file.c_str(), path_.c_str()) || !IsLegacyFile(file.c_str()) || !LoadTextureWithLibPNG(file.c_str(), &tex)) {
             mat->mapType = 0;  // a texture that does not load leaves the material plain
             return;
         }
@@ -247,7 +248,7 @@ private:
             if (line_[0] != '\0') ++problems_.unreadable;
             return;
         }
-        const unsigned int tex = LoadTextureIntoCache(name, nullptr, 0);
+        const unsigned int tex = LoadTextureNamedInFile(name, path_.c_str());
         if (number >= 0 && number < kLegacyMaterials && tex) model_->materials[number].materialTexture2 = tex;
     }
 

@@ -13,6 +13,10 @@ int gCurBone = 0;
 
 namespace {
 
+// Room in gMaterials: the table grows by doubling, so that a level made of
+// many materials is not copied once per material.
+int gMaterialCapacity = 0;
+
 // The level mesh sizes these arrays with the C allocator (realloc).
 void FreeMaterialArrays(kvnmtrl& mat) {
     std::free(mat.indices);
@@ -38,6 +42,7 @@ void FreeTables() {
     delete[] gBones;
     gMaterials = nullptr;
     gBones = nullptr;
+    gMaterialCapacity = 0;
     gNumMaterials = 0;
     gNumBones = 0;
     gCurMaterial = 0;
@@ -50,6 +55,7 @@ KVE_ResetRegistration gResetTables(FreeTables);
 void InitLevelMaterialsAndBones() {
     FreeTables();
     gMaterials = new kvnmtrl[1]();
+    gMaterialCapacity = 1;
     SetMaterialDefaults(&gMaterials[0]);
     KVE_CopyString(gMaterials[0].name, "Default");
     gNumMaterials = 1;
@@ -76,11 +82,17 @@ void ResetLevelMaterialsAndBones() {
 }
 
 void MeshEditorAddMaterial(const char* name) {
-    kvnmtrl* grown = new kvnmtrl[gNumMaterials + 1]();
-    if (gNumMaterials) std::memcpy(grown, gMaterials, sizeof(kvnmtrl) * gNumMaterials);
-    delete[] gMaterials;
-    gMaterials = grown;
+    if (!gMaterials) gMaterialCapacity = 0;  // the table was set up elsewhere
+    if (gNumMaterials >= gMaterialCapacity) {
+        const int capacity = gNumMaterials < 4 ? 8 : 2 * gNumMaterials;
+        kvnmtrl* grown = new kvnmtrl[capacity]();
+        if (gNumMaterials) std::memcpy(grown, gMaterials, sizeof(kvnmtrl) * gNumMaterials);
+        delete[] gMaterials;
+        gMaterials = grown;
+        gMaterialCapacity = capacity;
+    }
     kvnmtrl& mat = gMaterials[gNumMaterials];
+    mat = kvnmtrl();
     SetMaterialDefaults(&mat);
     KVE_CopyString(mat.name, name ? name : "");
     mat.fileName[0] = '\0';

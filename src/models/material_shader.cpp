@@ -1,8 +1,10 @@
 // Materials: their defaults and the shader lines ("key=value") of model files.
 #include <cstring>
+#include <string>
 
 #include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
+#include "shell/KVE_GamePath.h"
 
 void SetMaterialDefaults(kvnmtrl* mat) {
     if (!mat) return;
@@ -28,11 +30,14 @@ void ReadFour(const char* value, float out[4]) {
     std::sscanf(value, "%f,%f,%f,%f", &out[0], &out[1], &out[2], &out[3]);
 }
 
-void SetTexture(kvnmtrl* mat, const char* name) {
+void SetTexture(kvnmtrl* mat, const char* name, const char* namedBy) {
     if (!name[0]) {
         mat->mapType = 1;  // textured, but no texture
         return;
     }
+    // A name leading outside the game folder leaves the material plain.
+    const std::string path = std::string(routePath) + name;
+    if (!KVE_PathInGameFolder(path.c_str(), namedBy)) return;
     LoadTextureIntoCache(name, nullptr, 0);
     KVE_CopyString(mat->fileName, name);
     mat->materialTexture = GetTextureByName(name);
@@ -41,7 +46,7 @@ void SetTexture(kvnmtrl* mat, const char* name) {
 
 }  // namespace
 
-void InterpretShaderInstruction(const char* line, kvnmtrl* mat) {
+void InterpretShaderInstruction(const char* line, kvnmtrl* mat, const char* namedBy) {
     if (!line || !mat) return;
     const char* eq = std::strchr(line, '=');
     if (!eq || eq == line) return;
@@ -75,7 +80,7 @@ void InterpretShaderInstruction(const char* line, kvnmtrl* mat) {
     } else if (KVE_EqualString(key, "blend")) {
         std::sscanf(value, "%d", &mat->transparencyMode);
     } else if (KVE_EqualString(key, "texture")) {
-        SetTexture(mat, value);
+        SetTexture(mat, value, namedBy);
     } else if (KVE_EqualString(key, "wire")) {
         std::sscanf(value, "%f", &mat->wireSize);
     }

@@ -6,6 +6,7 @@
 
 #include "models/KVE_ModelCache.h"
 #include "script/KVE_Scripts.h"
+#include "shell/KVE_GamePath.h"
 
 roverude_model* baseMesh = nullptr;
 roverude_model* meshPtr = nullptr;
@@ -60,7 +61,9 @@ void ImportAllRoverudeModels() {
         if (name[0] == '\0') break;
         if (!atEnd) SkipLineFeedAfterReturn(list);
         std::snprintf(path, sizeof path, "%sModels/%s", routePath, name);
-        if (!FileExists(path)) {
+        if (!KVE_PathInGameFolder(path, "cache")) {
+            // refused with its own message; the next line goes on
+        } else if (!FileExists(path)) {
             char msg[kRead1LineSize + 64];
             std::snprintf(msg, sizeof msg, "//Failed to load model: %s\n", name);
             OutputToConsole(msg);

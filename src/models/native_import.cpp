@@ -128,7 +128,7 @@ bool ReadImport(ModelFileReader& r, float scale, ImportedFile& f) {
         if (!ReadCountLine(r, &numShaderLines, "the shader line count", 1)) return false;
         for (unsigned int k = 0; k < numShaderLines; ++k) {
             if (!ReadRequiredLine(r, "the shader lines")) return false;
-            InterpretShaderInstruction(r.line, &im.mat);
+            InterpretShaderInstruction(r.line, &im.mat, r.path);
         }
         if (!ReadCountLine(r, &numTriangles, "the triangle count", 18)) return false;
         im.triangles.reserve(numTriangles);

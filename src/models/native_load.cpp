@@ -22,6 +22,28 @@ constexpr long kMinInstructionBytes = 5;  // "0,0" time line and an instruction 
 constexpr unsigned int kMaxModelBones = 100000;
 constexpr unsigned int kMaxModelMaterials = 100000;
 
+// Every textured material keeps a UV pair per vertex slot, so the UV room is
+// textured materials times vertex slots: a product of two counts of the file.
+// It may reach kUVSlotsFloor slots, or kUVSlotsPerByte slots per byte of the
+// file when that is more; a model that needs more is refused.
+constexpr size_t kUVSlotsFloor = size_t(8) << 20;
+constexpr size_t kUVSlotsPerByte = 16;
+
+size_t UVSlotBudget(const ModelFileReader& r) {
+    const size_t proportional = static_cast<size_t>(r.fileSize) * kUVSlotsPerByte;
+    return proportional > kUVSlotsFloor ? proportional : kUVSlotsFloor;
+}
+
+// Counts slots against the budget; false (reported) when they do not fit.
+bool TakeUVSlots(ModelFileReader& r, size_t* used, size_t slots) {
+    if (slots <= UVSlotBudget(r) - *used) {
+        *used += slots;
+        return true;
+    }
+    ReportBrokenModel(r.path, "its textured materials need more texture coordinates than the file holds");
+    return false;
+}
+
 bool TooMany(ModelFileReader& r, unsigned int count, unsigned int limit, const char* what) {
     if (count <= limit) return false;
     char why[128];
@@ -220,7 +242,7 @@ void AddModelTriangle(kvnmdl* mdl, unsigned int m, const unsigned int idx[3], co
     mat.numTriangles = t + 1;
 }
 
-bool ReadMaterials(ModelFileReader& r, kvnmdl* mdl) {
+bool ReadMaterials(ModelFileReader& r, kvnmdl* mdl, size_t* uvSlotsUsed) {
     unsigned int numMaterials = 0;
     if (!ReadSectionCount(r, &numMaterials, "material", kMinMaterialBytes)) return false;
     if (TooMany(r, numMaterials, kMaxModelMaterials, "materials")) return false;
@@ -237,12 +259,16 @@ bool ReadMaterials(ModelFileReader& r, kvnmdl* mdl) {
         if (!ReadCountLine(r, &numShaderLines, "the shader line count", 1)) return false;
         for (unsigned int k = 0; k < numShaderLines; ++k) {
             if (!ReadRequiredLine(r, "the shader lines")) return false;
-            InterpretShaderInstruction(r.line, &mat);
+            InterpretShaderInstruction(r.line, &mat, r.path);
         }
         if (!ReadCountLine(r, &numTriangles, "the triangle count", kMinTriangleBytes)) return false;
         mat.indices = new unsigned int[3 * static_cast<size_t>(numTriangles)]();
         mat.faceNormals = new float[3 * static_cast<size_t>(numTriangles)]();
-        mat.UVs = new float[2 * static_cast<size_t>(mdl->numVertices)]();
+        // Only a textured material draws with UVs.
+        if (mat.mapType) {
+            if (!TakeUVSlots(r, uvSlotsUsed, mdl->numVertices)) return false;
+            mat.UVs = new float[2 * static_cast<size_t>(mdl->numVertices)]();
+        }
         for (unsigned int k = 0; k < mdl->numVertices; ++k) mdl->vlist[k]->marked = 0;
         unsigned int dropped = 0;
         for (unsigned int t = 0; t < numTriangles; ++t) {
@@ -349,14 +375,15 @@ void BuildVertexArrays(kvnmdl* mdl) {
 
 // Gives every UV fix its own vertex slot: the material's index points at the
 // slot, which carries the original vertex's normal and the fix's UV.
-void ApplyUVFixes(kvnmdl* mdl) {
+bool ApplyUVFixes(ModelFileReader& r, kvnmdl* mdl, size_t* uvSlotsUsed) {
     const unsigned int nv = mdl->numVertices;
     const unsigned int nf = mdl->numUVFixesVertices;
-    if (nf == 0) return;
+    if (nf == 0) return true;
     const size_t slots = static_cast<size_t>(nv) + nf;
     for (unsigned int m = 0; m < mdl->numMaterials; ++m) {
         kvnmtrl& mat = mdl->materials[m];
         if (!mat.mapType) continue;
+        if (!TakeUVSlots(r, uvSlotsUsed, nf)) return false;
         float* grown = new float[2 * slots]();
         if (mat.UVs) std::memcpy(grown, mat.UVs, sizeof(float) * 2 * nv);
         delete[] mat.UVs;
@@ -374,17 +401,19 @@ void ApplyUVFixes(kvnmdl* mdl) {
         mat.UVs[2 * slot] = fix->u;
         mat.UVs[2 * slot + 1] = fix->v;
     }
+    return true;
 }
 
 bool ReadModelBody(ModelFileReader& r, kvnmdl* mdl) {
-    if (!ReadBones(r, mdl) || !ReadVertices(r, mdl, 1.0f) || !ReadEdges(r, mdl) || !ReadMaterials(r, mdl) ||
-        !ReadAnimations(r, mdl))
+    size_t uvSlotsUsed = 0;
+    if (!ReadBones(r, mdl) || !ReadVertices(r, mdl, 1.0f) || !ReadEdges(r, mdl) ||
+        !ReadMaterials(r, mdl, &uvSlotsUsed) || !ReadAnimations(r, mdl))
         return false;
     LinkBones(mdl);
     BuildVertexArrays(mdl);
     mdl->scalars = vector_type{1, 1, 1};
     RecalculateModelBounds(mdl);
-    ApplyUVFixes(mdl);
+    if (!ApplyUVFixes(r, mdl, &uvSlotsUsed)) return false;
     unsigned int loose = BuildModelPosingSpace(mdl);
     if (loose) {
         char msg[kPathSize + 128];

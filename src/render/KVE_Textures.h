@@ -50,10 +50,15 @@ unsigned int GetTextureByName(const char* name);
 // loadtex operation). With an output buffer (of size bufferSize) failures are
 // appended there, otherwise written to the console. Returns the texture or 0.
 unsigned int LoadTextureIntoCache(const char* name, char* buffer, size_t bufferSize);
+// Loads a texture named inside the file namedBy (a model or mesh file) by its
+// name relative to the game folder. A name that leads outside the game folder
+// is refused with a console line naming namedBy and gives no texture.
+unsigned int LoadTextureNamedInFile(const char* name, const char* namedBy);
 // Loads a texture given by its full path into the cache under its name
 // relative to the game folder. A path outside the game folder gives no
-// texture. With quietWhenMissing a missing file gives 0 without a message.
-unsigned int LoadTextureByPath(const char* fullPath, int quietWhenMissing);
+// texture; it is refused with a console line naming namedBy, the file that
+// named it. With quietWhenMissing a missing file gives 0 without a message.
+unsigned int LoadTextureByPath(const char* fullPath, int quietWhenMissing, const char* namedBy);
 // The name of a full path relative to the game folder (the path itself when
 // it does not start with the game folder).
 const char* NameRelativeToGameFolder(const char* fullPath);

@@ -10,6 +10,7 @@
 #include "render/KVE_Textures.h"
 #include "world/mesh_text.h"
 #include "render/texture_internal.h"
+#include "shell/KVE_GamePath.h"
 
 animatedTexture gTextureAnimations[kNumTextureAnimations] = {};
 
@@ -58,7 +59,9 @@ int LoadAnimationFromFolder(const char* path, animatedTexture* anim) {
     const std::string folder(path);
     long frames = 1, rate = 100;
     char base[kRead1LineSize];
-    if (!ReadInfo(folder + kDirectoryDevider + "info.txt", &frames, &rate, base, sizeof(base))) {
+    const std::string infoPath = folder + kDirectoryDevider + "info.txt";
+    if (!KVE_PathInGameFolder(infoPath.c_str(), "loadanim") ||
+        !ReadInfo(infoPath, &frames, &rate, base, sizeof(base))) {
         // No usable description: no base name, so no frames. The animation
         // stays empty.
         anim->numFrames = 0;
@@ -76,6 +79,9 @@ int LoadAnimationFromFolder(const char* path, animatedTexture* anim) {
         std::snprintf(number, sizeof(number), k < 10 ? "0%d" : "%d", k);
         std::string file = folder + kDirectoryDevider + base + " " + number + ".png";
         DecodedImage img;
+        // The frames' base name comes from info.txt and must keep them in
+        // the game folder.
+        if (!KVE_PathInGameFolder(file.c_str(), infoPath.c_str())) continue;
         if (!DecodePNGFile(file.c_str(), &img)) continue;  // the frame stays empty
         if (!img.hadAlpha) {
             // Frames without alpha get it from their brightness.

@@ -9,6 +9,7 @@
 #include "render/KVE_Textures.h"
 #include "render/texture_internal.h"
 #include "script/KVE_Scripts.h"
+#include "shell/KVE_GamePath.h"
 
 textureFile baseTexture{};
 textureFile* texturePtr = &baseTexture;
@@ -79,12 +80,20 @@ const char* NameRelativeToGameFolder(const char* fullPath) {
     return fullPath;
 }
 
-unsigned int LoadTextureByPath(const char* fullPath, int quietWhenMissing) {
+unsigned int LoadTextureNamedInFile(const char* name, const char* namedBy) {
+    if (!name) return 0;
+    const std::string path = std::string(routePath) + name;
+    if (!KVE_PathInGameFolder(path.c_str(), namedBy)) return 0;
+    return LoadTextureIntoCache(name, nullptr, 0);
+}
+
+unsigned int LoadTextureByPath(const char* fullPath, int quietWhenMissing, const char* namedBy) {
     if (!fullPath) return 0;
     const char* rel = NameRelativeToGameFolder(fullPath);
-    const bool inside = routePath[0] == '\0' || rel != fullPath;
+    const bool underRoute = routePath[0] == '\0' || rel != fullPath;
     if (quietWhenMissing && !TextureFileExists(fullPath)) return 0;
-    if (!inside) {
+    if (!KVE_PathInGameFolder(fullPath, namedBy)) return 0;
+    if (!underRoute) {
         ReportLoadFailed(fullPath, nullptr, 0);
         return 0;
     }

@@ -1,7 +1,7 @@
-// Confinement of script-named paths to the game folder: the longest part of
-// the path that exists is resolved with realpath (following every ".." and
-// symbolic link as the system would), the rest is followed by name, and the
-// result must lie in the resolved game folder.
+// Confinement of the paths that scripts and game files name to the game
+// folder: the longest part of the path that exists is resolved with realpath
+// (following every ".." and symbolic link as the system would), the rest is
+// followed by name, and the result must lie in the resolved game folder.
 #include "shell/KVE_GamePath.h"
 
 #include <limits.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,10 @@
 
 namespace {
 
-void ReportRefused(const char* path, const char* instruction) {
-    char msg[kPathSize + 160];
+void ReportRefused(const char* path, const char* namedBy) {
+    char msg[2 * kPathSize + 160];
     std::snprintf(msg, sizeof msg, "//%s: refused the path \"%s\", which leads outside the game folder.\n",
-                  instruction ? instruction : "?", path);
+                  namedBy ? namedBy : "?", path);
     OutputToConsole(msg);
 }
 
@@ -47,8 +48,9 @@ bool Inside(const std::string& resolved, const std::string& root) {
             resolved[root.size()] == '/');
 }
 
-// Whether path resolves into root (the real path of the game folder).
-bool Resolves(const char* path, const std::string& root) {
+// Whether path, taken from the folder base ("" or a path ending in '/'),
+// resolves into root (the real path of the game folder).
+bool Resolves(const std::string& base, const char* path, const std::string& root) {
     const std::vector<std::string> parts = SplitComponents(path);
 
     // The longest prefix of whole components that exists (a dangling link
@@ -62,7 +64,7 @@ bool Resolves(const char* path, const std::string& root) {
         }
         std::string next = prefix.empty() ? parts[i] : prefix + "/" + parts[i];
         struct stat st;
-        if (lstat(next.c_str(), &st) != 0) break;
+        if (lstat((base + next).c_str(), &st) != 0) break;
         prefix = next;
         existing = i + 1;
     }
@@ -70,7 +72,7 @@ bool Resolves(const char* path, const std::string& root) {
     std::string resolved = root;
     if (!prefix.empty()) {
         char real[PATH_MAX];
-        if (!realpath(prefix.c_str(), real)) return false;  // dangling or looping link
+        if (!realpath((base + prefix).c_str(), real)) return false;  // dangling or looping link
         resolved = real;
     }
     if (!Inside(resolved, root)) return false;
@@ -94,11 +96,25 @@ bool Resolves(const char* path, const std::string& root) {
 
 }  // namespace
 
-int KVE_PathInGameFolder(const char* path, const char* instruction) {
+int KVE_PathInGameFolder(const char* path, const char* namedBy) {
     if (!path) return 0;
+    // The game folder is the working directory. When routePath names it
+    // instead, paths formed from routePath are judged from there.
+    std::string base;
+    const char* rest = path;
+    const size_t n = std::strlen(routePath);
+    if (n > 0 && std::strncmp(path, routePath, n) == 0) {
+        // "/game2/x" does not begin with the folder "/game".
+        const bool whole = routePath[n - 1] == '/' || path[n] == '/' || path[n] == '\0';
+        if (whole) {
+            base = std::string(routePath) + (routePath[n - 1] == '/' ? "" : "/");
+            rest = path + n + (path[n] == '/' ? 1 : 0);
+        }
+    }
     char root[PATH_MAX];
-    if (path[0] == '/' || !realpath(".", root) || !Resolves(path, root)) {
-        ReportRefused(path, instruction);
+    if (rest[0] == '/' || !realpath(base.empty() ? "." : base.c_str(), root) ||
+        !Resolves(base, rest, root)) {
+        ReportRefused(path, namedBy);
         return 0;
     }
     return 1;

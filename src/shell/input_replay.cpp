@@ -1,6 +1,7 @@
 // Replay of recorded input: the events of a replay file are fed into the
 // platform input state at the start of their frame, before that pass's
 // update reads the keyboard and the mouse.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,14 +150,9 @@ int KVE_ParseInputReplay(const char* text, char* err, size_t errSize) {
         events.push_back(ev);
     }
     // Events are applied in frame order; events of one frame keep file order.
-    std::vector<ReplayEvent> sorted;
-    sorted.reserve(events.size());
-    for (const ReplayEvent& e : events) {
-        auto it = sorted.end();
-        while (it != sorted.begin() && (it - 1)->frame > e.frame) --it;
-        sorted.insert(it, e);
-    }
-    gReplay = std::move(sorted);
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ReplayEvent& x, const ReplayEvent& y) { return x.frame < y.frame; });
+    gReplay = std::move(events);
     gReplayNext = 0;
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "script/KVE_Scripts.h"
+#include "shell/KVE_GamePath.h"
 #include "world/KVE_Collision.h"
 #include "world/KVE_Level.h"
 
@@ -19,7 +20,10 @@ void LoadLevel(const char* directoryPath) {
     char path[2 * kPathSize];
     const int n = std::snprintf(path, sizeof path, "%sload script.txt", folder);
     KVE_scripter* loadScript = nullptr;
-    if (n > 0 && n < static_cast<int>(sizeof path)) loadScript = LoadScript(path);
+    // The folder passed the level instruction's test; its load script may
+    // still be a link that leads out of the game folder.
+    if (n > 0 && n < static_cast<int>(sizeof path) && KVE_PathInGameFolder(path, "level"))
+        loadScript = LoadScript(path);
     levelChanged = 1;
 
     if (!loadScript) {

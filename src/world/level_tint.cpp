@@ -2,6 +2,7 @@
 // whenever a level is (re)started.
 #include <cstdio>
 
+#include "shell/KVE_GamePath.h"
 #include "shell/KVE_win_types.h"
 #include "world/KVE_Level.h"
 
@@ -23,6 +24,6 @@ int LoadTintColor(const char* theFile) {
 void RestartGame() {
     char path[2 * kPathSize];
     const int n = std::snprintf(path, sizeof path, "%stint", currentLevelFolder);
-    if (n > 0 && n < static_cast<int>(sizeof path)) LoadTintColor(path);
+    if (n > 0 && n < static_cast<int>(sizeof path) && KVE_PathInGameFolder(path, "level")) LoadTintColor(path);
     tintColor = {baseCol1, baseCol2, baseCol3};
 }

@@ -242,7 +242,7 @@ private:
                 mat.size = vector_type{Recip(mat.size.x), Recip(mat.size.y), Recip(mat.size.z)};
             }
             std::string tex = std::string(fileName_) + std::to_string(i) + ".png";
-            mat.texture = LoadTextureByPath(tex.c_str(), 1);
+            mat.texture = LoadTextureByPath(tex.c_str(), 1, fileName_);
         }
         const size_t firstTrig = out_->trigs.size();
         bool uvs = false;
@@ -333,7 +333,7 @@ private:
             if (line_[0] != '\0') ++problems_.unreadable;
             return;
         }
-        unsigned int tex = LoadTextureIntoCache(tab + 1, nullptr, 0);
+        unsigned int tex = LoadTextureNamedInFile(tab + 1, fileName_);
         for (level_triangle* t : out_->trigs)
             if (t->roverudeMaterial == material) t->theTexture = tex;
     }

@@ -13,9 +13,12 @@ struct Result {
     int status = -1;
 };
 
-Result RunInfo(const std::string& args) {
+// Runs korvane-info; with a folder, in that folder (the game folder whose
+// files the models may name).
+Result RunInfo(const std::string& args, const std::string& folder = "") {
     Result r;
-    const std::string cmd = std::string(KVE_BINARY_DIR) + "/src/korvane-info " + args + " 2>&1";
+    const std::string cd = folder.empty() ? "" : "cd '" + folder + "' && ";
+    const std::string cmd = cd + std::string(KVE_BINARY_DIR) + "/src/korvane-info " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -53,15 +56,15 @@ TEST_F(InfoToolTest, ReportsEveryFixture) {
         {"cube.obj", "format: obj\nvertices: 5\nedges: 9\ntriangles: 3\n"},
     };
     std::string args;
-    for (const Case& c : cases) args += " '" + dir + c.file + "'";
-    Result r = RunInfo(args);
+    for (const Case& c : cases) args += std::string(" '") + c.file + "'";
+    Result r = RunInfo(args, dir);
     ASSERT_EQ(0, r.status) << r.out;
     for (const Case& c : cases) {
-        const std::string block = Block(r.out, dir + c.file);
+        const std::string block = Block(r.out, c.file);
         EXPECT_NE(std::string::npos, block.find(c.expected)) << c.file << ":\n" << block;
     }
     EXPECT_NE(std::string::npos,
-              Block(r.out, dir + "old.lwo").find("message: // 1 polys have an unsupported amount of vertices"));
+              Block(r.out, "old.lwo").find("message: // 1 polys have an unsupported amount of vertices"));
 }
 
 TEST_F(InfoToolTest, NativeModelsAlsoGiveBonesAndAnimations) {

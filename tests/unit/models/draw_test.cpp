@@ -213,8 +213,8 @@ TEST_F(ModelDrawing, LevelMaterialsDrawFromTheLevelArrays) {
     gMeshVertexNormalArray = normals;
     kvnmtrl mat{};
     SetMaterialDefaults(&mat);
-    InterpretShaderInstruction("ambient=0,0,0,1", &mat);
-    InterpretShaderInstruction("diffuse=1,1,1,1", &mat);
+    InterpretShaderInstruction("ambient=0,0,0,1", &mat, "test.wtf");
+    InterpretShaderInstruction("diffuse=1,1,1,1", &mat, "test.wtf");
     mat.numTriangles = 1;
     mat.indices = indices;
     mat.faceNormals = faceNormals;

@@ -33,31 +33,31 @@ TEST_F(Materials, DefaultsOfAFreshMaterial) {
 TEST_F(Materials, EveryShaderKeySetsItsField) {
     kvnmtrl mat{};
     SetMaterialDefaults(&mat);
-    InterpretShaderInstruction("smooth=1", &mat);
+    InterpretShaderInstruction("smooth=1", &mat, "test.wtf");
     EXPECT_EQ(mat.shadeModel, 1);
-    InterpretShaderInstruction("color=0.1,0.2,0.3,0.4", &mat);
+    InterpretShaderInstruction("color=0.1,0.2,0.3,0.4", &mat, "test.wtf");
     EXPECT_FLOAT_EQ(mat.red, 0.1f);
     EXPECT_FLOAT_EQ(mat.blue, 0.3f);
     EXPECT_FLOAT_EQ(mat.alpha, 0.4f);
-    InterpretShaderInstruction("ambient=0.5,0.5,0.5,0.5", &mat);
+    InterpretShaderInstruction("ambient=0.5,0.5,0.5,0.5", &mat, "test.wtf");
     EXPECT_FLOAT_EQ(mat.matAmbient[3], 0.5f);
-    InterpretShaderInstruction("diffuse=1,0,0,0.25", &mat);
+    InterpretShaderInstruction("diffuse=1,0,0,0.25", &mat, "test.wtf");
     EXPECT_FLOAT_EQ(mat.matDiffuse[0], 1.0f);
     EXPECT_FLOAT_EQ(mat.matDiffuse[3], 0.25f);
-    InterpretShaderInstruction("specular=0.7,0.7,0.7,1", &mat);
+    InterpretShaderInstruction("specular=0.7,0.7,0.7,1", &mat, "test.wtf");
     EXPECT_FLOAT_EQ(mat.matSpecular[2], 0.7f);
-    InterpretShaderInstruction("shininess=64", &mat);
+    InterpretShaderInstruction("shininess=64", &mat, "test.wtf");
     EXPECT_FLOAT_EQ(mat.matShininess, 64.0f);
-    InterpretShaderInstruction("emission=0.1,0.1,0.1,1", &mat);
+    InterpretShaderInstruction("emission=0.1,0.1,0.1,1", &mat, "test.wtf");
     EXPECT_FLOAT_EQ(mat.matEmission[1], 0.1f);
-    InterpretShaderInstruction("blend=1", &mat);
+    InterpretShaderInstruction("blend=1", &mat, "test.wtf");
     EXPECT_EQ(mat.transparencyMode, 1);
-    InterpretShaderInstruction("wire=2", &mat);
+    InterpretShaderInstruction("wire=2", &mat, "test.wtf");
     EXPECT_FLOAT_EQ(mat.wireSize, 2.0f);
     // Keys are exact and case-sensitive; lines without "=" do nothing.
     kvnmtrl before = mat;
     for (const char* line : {"Smooth=0", "wire 5", "=3", "colour=0,0,0,0", "", "blend"}) {
-        InterpretShaderInstruction(line, &mat);
+        InterpretShaderInstruction(line, &mat, "test.wtf");
     }
     EXPECT_EQ(std::memcmp(&before, &mat, sizeof mat), 0);
 }
@@ -65,7 +65,7 @@ TEST_F(Materials, EveryShaderKeySetsItsField) {
 TEST_F(Materials, EmptyTextureMarksTheMaterialTexturedWithoutATexture) {
     kvnmtrl mat{};
     SetMaterialDefaults(&mat);
-    InterpretShaderInstruction("texture=", &mat);
+    InterpretShaderInstruction("texture=", &mat, "test.wtf");
     EXPECT_EQ(mat.mapType, 1);
     EXPECT_EQ(mat.materialTexture, 0u);
 }
@@ -73,7 +73,7 @@ TEST_F(Materials, EmptyTextureMarksTheMaterialTexturedWithoutATexture) {
 TEST_F(Materials, MissingTextureFileLeavesTheMaterialUntextured) {
     kvnmtrl mat{};
     SetMaterialDefaults(&mat);
-    InterpretShaderInstruction("texture=Textures/none.png", &mat);
+    InterpretShaderInstruction("texture=Textures/none.png", &mat, "test.wtf");
     EXPECT_EQ(mat.mapType, 0);
     EXPECT_STREQ(mat.fileName, "Textures/none.png");
     EXPECT_NE(Console().find("// Load failed: "), std::string::npos) << Console();

@@ -127,6 +127,31 @@ TEST_F(NativeLoad, UVFixesCountDifferencesWithinOneMaterialOnly) {
     EXPECT_EQ(m->numAnimations, 0u);
 }
 
+// A textured material keeps a UV pair per vertex slot, so many textured
+// materials over many vertices need room in the product of the two counts:
+// a small file asking for that is refused before the room is taken. Plain
+// materials draw without UVs and take none, so the same file with plain
+// materials loads.
+TEST_F(NativeLoad, UVRoomOfTexturedMaterialsIsBoundedByTheFile) {
+    constexpr int kCount = 4000;
+    auto model = [](const char* shaderLines) {
+        std::string body = "#Bones:\n0\n#Vertices:\n" + std::to_string(kCount) + "\n";
+        for (int k = 0; k < kCount; ++k) body += "0,0,0,0\n";
+        body += "#Edges:\n0\n#Materials:\n" + std::to_string(kCount) + "\n";
+        for (int k = 0; k < kCount; ++k) body += std::string("m\n") + shaderLines + "1\n0,1,3999,0,0,1,0,0,1\n";
+        return ModelText(body + "#Animations:\n0\n");
+    };
+    EXPECT_EQ(Load(WriteFile("textured.wtf", model("1\ntexture=\n"))), nullptr);
+    EXPECT_NE(Console().find("more texture coordinates than the file holds"), std::string::npos) << Console();
+
+    kvnmdl* m = Load(WriteFile("plain.wtf", model("0\n")));
+    ASSERT_NE(m, nullptr) << Console();
+    ASSERT_EQ(m->numMaterials, unsigned(kCount));
+    for (unsigned int k = 0; k < m->numMaterials; ++k) ASSERT_EQ(m->materials[k].UVs, nullptr);
+    EXPECT_EQ(m->materials[kCount - 1].indices[2], 3999u);
+    PrepareModelDrawData(m);
+}
+
 TEST_F(NativeLoad, AnimationTimesAndInstructions) {
     kvnmdl* m = Load(DataPath("two_bones.wtf"));
     ASSERT_NE(m, nullptr);

@@ -152,3 +152,35 @@ TEST_F(ReplayTest, MalformedLinesAreNamed) {
     char err[256] = "";
     EXPECT_FALSE(KVE_LoadInputReplay("/no/such/replay.txt", err, sizeof err));
 }
+
+// Events listed out of frame order are applied in frame order; the events of
+// one frame keep their order in the file, even when other frames' events lie
+// between them.
+TEST_F(ReplayTest, EventsOfOneFrameKeepTheirFileOrder) {
+    char err[256] = "";
+    ASSERT_TRUE(KVE_ParseInputReplay("3 keydown Return\n"
+                                     "2 mousemove 5 5\n"
+                                     "1 keydown Space\n"
+                                     "3 keyup Return\n"
+                                     "2 mousemove 7 8\n"
+                                     "1 keyup Space\n"
+                                     "3 keydown Tab\n",
+                                     err, sizeof err))
+        << err;
+    // A press released in the same frame still shows in that frame's poll;
+    // the second poll shows where the key was left.
+    KVE_ApplyInputReplay(1);
+    Poll();
+    Poll();
+    EXPECT_FALSE(IsKeyDown(kVK_Space));
+    KVE_ApplyInputReplay(2);
+    Point pt;
+    KVE_GetCursorPos(&pt);
+    EXPECT_EQ(pt.x, 7);
+    EXPECT_EQ(pt.y, 8);
+    KVE_ApplyInputReplay(3);
+    Poll();
+    Poll();
+    EXPECT_FALSE(IsKeyDown(kVK_Return));
+    EXPECT_TRUE(IsKeyDown(kVK_Tab));
+}
