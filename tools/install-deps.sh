@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the player, its tests and its benchmarks need.
+# Installs the Debian packages the player, its tests, its benchmarks and its
+# fuzz harnesses (clang with libFuzzer) need.
 # Skips everything already installed; uses sudo when not run as root.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   pngcheck python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

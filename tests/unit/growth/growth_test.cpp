@@ -1,0 +1,242 @@
+// How the cost of each reader grows with its input: a well-formed file with n
+// elements and one with 8n (vertices, triangles, bones, materials, lines,
+// events) is read, and the larger may cost only a bounded multiple of the
+// smaller, in time and in memory kept. A reader that is linear stays near 8;
+// one that is quadratic somewhere lands near 64. The two sizes are measured
+// in the same run, so the ratio does not depend on the machine; the sizes
+// are large enough that the smaller input takes tens of milliseconds.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "engine_fixture.h"
+#include "models/KVE_Import.h"
+#include "models/KVE_ModelCache.h"
+#include "models/KVE_Models.h"
+#include "shell/KVE_win_types.h"
+#include "temp_game_folder.h"
+#include "world/KVE_Mesh.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator counts what is allocated through it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+// Limits of the larger input's cost over the smaller one's. Time gets more
+// room than memory: caches and a busy machine bend a linear reader's time
+// ratio up to about 15, a quadratic one's is near 64.
+constexpr double kMaxTimeRatio = 20.0;
+constexpr double kMaxMemoryRatio = 12.0;
+constexpr int kRepeats = 3;  // the fastest of three runs is taken as the time
+
+size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+struct Cost {
+    double seconds = 1e30;
+    double bytes = 0;
+};
+
+std::string ModelHeader() { return "Korvane Mdl\n0\n#Author: \n#Date: \n#Notes: \n#PNG: 0\n\n"; }
+
+std::string Vertices(int n) {
+    std::string s = "#Vertices:\n" + std::to_string(n) + "\n";
+    for (int k = 0; k < n; ++k) s += std::to_string(k % 97) + "," + std::to_string(k % 89) + "," + std::to_string(k) + ",0\n";
+    return s;
+}
+
+std::string Triangle(int k, int n) {
+    return std::to_string(k % n) + "," + std::to_string((k + 1) % n) + "," + std::to_string((k + 2) % n) +
+           ",0,0,1,0,0,1\n";
+}
+
+// n vertices and n triangles in one textured material.
+std::string NativeMesh(int n) {
+    std::string s = ModelHeader() + "#Bones:\n0\n" + Vertices(n) + "#Edges:\n0\n#Materials:\n1\nm\n1\ntexture=\n" +
+                    std::to_string(n) + "\n";
+    for (int k = 0; k < n; ++k) s += Triangle(k, n);
+    return s + "#Animations:\n0\n";
+}
+
+// A chain of n bones, each with its own vertex, and an animation line each.
+std::string NativeBones(int n) {
+    std::string s = ModelHeader() + "#Bones:\n" + std::to_string(n) + "\n";
+    for (int k = 1; k <= n; ++k) s += "b" + std::to_string(k) + "\n";
+    for (int k = 1; k <= n; ++k) s += std::to_string(k - 1) + "," + std::to_string(k) + "\n";
+    s += "#Vertices:\n" + std::to_string(n) + "\n";
+    for (int k = 0; k < n; ++k) s += std::to_string(k) + ",0,0," + std::to_string(k + 1) + "\n";
+    s += "#Edges:\n0\n#Materials:\n0\n#Animations:\n1\nwave\n" + std::to_string(n) + "\n";
+    for (int k = 1; k <= n; ++k) s += "0,1\nset=" + std::to_string(k) + ",0,0,0\n";
+    return s;
+}
+
+// n plain materials, each with two triangles of its own four vertices.
+std::string NativeLevelMaterials(int n) {
+    std::string s = ModelHeader() + "#Bones:\n0\n" + Vertices(4 * n) + "#Edges:\n0\n#Materials:\n" + std::to_string(n) + "\n";
+    for (int k = 0; k < n; ++k) {
+        const std::string a = std::to_string(4 * k), b = std::to_string(4 * k + 1), c = std::to_string(4 * k + 2),
+                          d = std::to_string(4 * k + 3);
+        s += "m" + std::to_string(k) + "\n0\n2\n" + a + "," + b + "," + c + ",0,0,1,0,0,1\n" + b + "," + c + "," + d +
+             ",0,0,1,0,0,1\n";
+    }
+    return s + "#Animations:\n0\n";
+}
+
+// n textured materials of two triangles each over 32 vertices (every
+// textured material keeps UVs for all vertices).
+std::string NativeMaterials(int n) {
+    std::string s = ModelHeader() + "#Bones:\n0\n" + Vertices(32) + "#Edges:\n0\n#Materials:\n" + std::to_string(n) + "\n";
+    for (int k = 0; k < n; ++k) s += "m" + std::to_string(k) + "\n1\ntexture=\n2\n" + Triangle(k, 32) + Triangle(k + 5, 32);
+    return s + "#Animations:\n0\n";
+}
+
+// n replay events in falling frame order.
+std::string Replay(int n) {
+    std::string s;
+    for (int k = n; k >= 1; --k) s += std::to_string(k) + (k % 2 ? " keydown Space\n" : " keyup Space\n");
+    return s;
+}
+
+// A Roverude mesh of n vertices and n triangles.
+std::string RoverudeMesh(int n) {
+    std::string s = "Mesh\t1\t1\rVERTICES\r";
+    for (int k = 0; k < n; ++k) s += std::to_string(k) + "\t" + std::to_string(k % 97) + "\t0\t" + std::to_string(k) + "\r";
+    s += "EDGES\rMATERIAL\t0\t0\t0\t1\t0\t0\t0\t0\t0\t0\t1\t1\t1\t0\r";
+    for (int k = 0; k < n; ++k)
+        s += std::to_string(k % n) + "\t" + std::to_string((k + 1) % n) + "\t" + std::to_string((k + 2) % n) + "\r";
+    return s + "END\r";
+}
+
+// An OBJ model of n vertices, n texture coordinates and n faces.
+std::string Obj(int n) {
+    std::string s = "mtllib m.mtl\nusemtl m0\n";
+    for (int k = 0; k < n; ++k) s += "v " + std::to_string(k % 97) + " 0 " + std::to_string(k) + "\nvt 0 1\n";
+    for (int k = 0; k < n; ++k) {
+        s += "f " + std::to_string(k % n + 1) + "/1 " + std::to_string((k + 1) % n + 1) + "/1 " +
+             std::to_string((k + 2) % n + 1) + "/1\n";
+    }
+    return s;
+}
+
+std::string ObjLibrary() { return "newmtl m0\n"; }
+
+// n model names in the cache list, none of them there.
+std::string CacheList(int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += "missing" + std::to_string(k) + "\n";
+    return s;
+}
+
+class GrowthTest : public kvetest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_TRUE(game_.Enter("kve_growth_"));
+        routePath[0] = '\0';
+        toConsole = [](const char*) {};
+        toDialog = [](const char*) {};
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        game_.Leave();
+    }
+    // The cheapest of kRepeats runs of read(): time, and the bytes still
+    // allocated when it returns (before release() and the engine reset).
+    static Cost Measure(const std::function<void()>& read, const std::function<void()>& release) {
+        Cost c;
+        for (int r = 0; r < kRepeats; ++r) {
+            KVE_ResetAllState();
+            toConsole = [](const char*) {};
+            toDialog = [](const char*) {};
+            InitLevelMaterialsAndBones();
+            const size_t before = AllocatedBytes();
+            const auto t0 = std::chrono::steady_clock::now();
+            read();
+            const auto t1 = std::chrono::steady_clock::now();
+            const double bytes = double(AllocatedBytes()) - double(before);
+            c.seconds = std::min(c.seconds, std::chrono::duration<double>(t1 - t0).count());
+            c.bytes = std::max(c.bytes, bytes);
+            release();
+        }
+        KVE_ResetAllState();
+        return c;
+    }
+    kvetest::TempGameFolder game_;
+};
+
+struct Reader {
+    const char* what;
+    int n;
+    std::function<void(int n)> write;  // writes the input of n elements
+    std::function<void()> read;
+};
+
+void Put(const std::string& name, const std::string& text) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+TEST_F(GrowthTest, EightTimesTheElementsCostAboutEightTimesAsMuch) {
+    kvnmdl* model = nullptr;
+    auto loadModel = [&] {
+        model = new kvnmdl();
+        EXPECT_EQ(Load_Korvane_Mdl("m.wtf", model), 1);
+    };
+    char meshName[] = "m.msh";
+    char objName[] = "m.obj";
+    const Reader readers[] = {
+        {"native model: vertices and triangles", 6000, [](int n) { Put("m.wtf", NativeMesh(n)); }, loadModel},
+        {"native model: bones and animation lines", 1600, [](int n) { Put("m.wtf", NativeBones(n)); }, loadModel},
+        {"native model: textured materials", 1200, [](int n) { Put("m.wtf", NativeMaterials(n)); }, loadModel},
+        {"native model merged into the level: materials", 300, [](int n) { Put("m.wtf", NativeLevelMaterials(n)); },
+         [] { Import_Korvane_Mdl("m.wtf", 1.0f); }},
+        {"input replay: events in falling order", 12000, [](int n) { Put("input.txt", Replay(n)); },
+         [] {
+             char err[256];
+             EXPECT_EQ(KVE_LoadInputReplay("input.txt", err, sizeof err), 1) << err;
+         }},
+        {"Roverude mesh: vertices and triangles", 6000, [](int n) { Put("m.msh", RoverudeMesh(n)); },
+         [&] { LoadTrianglesFromRoverudeModel(meshName, 1.0f, 1); }},
+        {"OBJ model: vertices and faces", 6000,
+         [](int n) {
+             Put("m.obj", Obj(n));
+             Put("m.mtl", ObjLibrary());
+         },
+         [&] { ImportWavefrontOBJModel(objName, 1.0f); }},
+        {"model cache list: lines", 1200, [](int n) { Put("cache", CacheList(n)); }, [] { ImportAllRoverudeModels(); }},
+    };
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.what);
+        Cost cost[2];
+        for (int i = 0; i < 2; ++i) {
+            r.write(i == 0 ? r.n : 8 * r.n);
+            cost[i] = Measure(r.read, [&] {
+                if (model) Dispose_Korvane_Mdl(model);
+                model = nullptr;
+            });
+        }
+        const double timeRatio = cost[1].seconds / std::max(cost[0].seconds, 1e-6);
+        EXPECT_LE(timeRatio, kMaxTimeRatio) << cost[0].seconds << " s, then " << cost[1].seconds << " s";
+        // Memory kept: below a page or so it is noise.
+        if (cost[1].bytes > 65536) {
+            const double memoryRatio = cost[1].bytes / std::max(cost[0].bytes, 4096.0);
+            EXPECT_LE(memoryRatio, kMaxMemoryRatio) << cost[0].bytes << " bytes, then " << cost[1].bytes << " bytes";
+        }
+    }
+}
+
+}  // namespace
