@@ -11,9 +11,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "shell/KVE_Frame.h"
-#include "shell/KVE_win_types.h"
-#include "sound/KVE_Sound.h"
+#include "headless_player.h"
 
 namespace kvefuzz {
 
@@ -25,22 +23,7 @@ inline void StartEngine() {
         fs::copy(fs::path(KVE_SOURCE_DIR) / "tests/e2e/world_scene/game", game,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         ResetEngine();
-        gHeadless = true;
-        gFixedStepMs = 20;
-        init();
-        for (KVE_TaskFunc f : {DrawGLScene, GameLoop}) {
-            timed_task* t = new timed_task{};
-            InstallTimedTask(t, f, f == DrawGLScene ? 1 : 2, f == DrawGLScene ? 40 : 20);
-            AppendTimedTask(t);
-        }
-        KVE_SoundInit(KVE_SoundOutput::Silent, "");
-        if (!KVE_PlatformInit(true)) std::abort();
-        screenRect = {0, 0, 64, 64};
-        startLoc = {32, 32};
-        if (!CreateGLWindow("Screen", 64, 64, 16, false)) std::abort();
-        KVE_Init();
-        ReSizeGLScene(screenRect, 0);
-        editMode = 4;
+        if (!kvetest::StartHeadlessPlayer()) std::abort();
         return true;
     }();
     (void)started;

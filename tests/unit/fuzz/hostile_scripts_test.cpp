@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "headless_player.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_Frame.h"
 #include "shell/KVE_win_types.h"
@@ -320,22 +321,7 @@ protected:
         fs::current_path(game_);
         passwd_ = ReadFile("/etc/passwd");
 
-        gHeadless = true;
-        gFixedStepMs = 20;
-        init();
-        for (KVE_TaskFunc f : {DrawGLScene, GameLoop}) {
-            timed_task* t = new timed_task{};
-            InstallTimedTask(t, f, f == DrawGLScene ? 1 : 2, f == DrawGLScene ? 40 : 20);
-            AppendTimedTask(t);
-        }
-        KVE_SoundInit(KVE_SoundOutput::Silent, "");
-        ASSERT_TRUE(KVE_PlatformInit(true));
-        screenRect = {0, 0, 64, 64};
-        startLoc = {32, 32};
-        ASSERT_TRUE(CreateGLWindow("Screen", 64, 64, 16, false));
-        KVE_Init();
-        ReSizeGLScene(screenRect, 0);
-        editMode = 4;
+        ASSERT_TRUE(kvetest::StartHeadlessPlayer());
         RANROT_init(kSeed);
         windowUp_ = true;
     }
