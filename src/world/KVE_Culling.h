@@ -58,7 +58,9 @@ void ClearBoxMarks();
 
 // Candidate search for collision: the triangles whose own box overlaps
 // [min, max] and whose tree box is marked by RecursiveBoxCollision, in list
-// order. Marks boxes as RecursiveBoxCollision does (after clearing them).
+// order. Answered through the query hierarchy when the tree is indexed
+// (the boxes' marks are then left as they are); otherwise by the walk, which
+// marks the boxes.
 void CollectTrianglesInBox(vector_type min, vector_type max, std::vector<level_triangle*>* out);
 // The same for a segment a-b (triangles whose own box the segment touches).
 void CollectTrianglesOnSegment(vector_type a, vector_type b, std::vector<level_triangle*>* out);

@@ -9,6 +9,7 @@
 #include "world/KVE_Collision.h"
 #include "world/KVE_Culling.h"
 #include "world/KVE_Mesh.h"
+#include "world/query_bvh.h"
 
 float gPlayerBoundingSphereRadius = 0.6f;
 
@@ -155,15 +156,26 @@ int StandardObjectCollision(human_being* obj, vector_type dir, vector_type* dirT
 
     // Edges and vertices of the level mesh, only when no triangle was touched.
     if (!contact.found) {
-        for (mesh_edge* e = baseEdge.next; e; e = e->next) {
-            if (!e->v1 || !e->v2) continue;
+        auto edge = [&](const mesh_edge* e) {
+            if (!e->v1 || !e->v2) return;
             vector_type foot;
             vector_type a = e->v1->pos, b = e->v2->pos, dest = destination;
             if (PointOnLinePerpendicularToPoint(&dest, &a, &b, &foot) && vectorDistance(foot, destination) <= r)
                 ConsiderPoint(foot, start, &contact);
-        }
-        for (mesh_vert* v = baseMeshVert.next; v; v = v->next)
+        };
+        auto vertex = [&](const mesh_vert* v) {
             if (vectorDistance(v->pos, destination) <= r) ConsiderPoint(v->pos, start, &contact);
+        };
+        // Only the edges and vertices near the destination can be within r.
+        static std::vector<mesh_edge*> nearEdges;
+        static std::vector<mesh_vert*> nearVerts;
+        if (QueryMeshPointsNear(destination, r, &nearEdges, &nearVerts)) {
+            for (const mesh_edge* e : nearEdges) edge(e);
+            for (const mesh_vert* v : nearVerts) vertex(v);
+        } else {
+            for (const mesh_edge* e = baseEdge.next; e; e = e->next) edge(e);
+            for (const mesh_vert* v = baseMeshVert.next; v; v = v->next) vertex(v);
+        }
     }
 
     if (baseHuman) {

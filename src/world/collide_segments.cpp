@@ -9,6 +9,7 @@
 #include "world/KVE_Culling.h"
 #include "world/KVE_Mesh.h"
 #include "world/KVE_Objects.h"
+#include "world/query_bvh.h"
 
 float vecDistance = 65535.0f;
 int hitPerson = 0;
@@ -210,6 +211,18 @@ int CollideLineSegmentWorld(vector_type a, vector_type b, vector_type* intercept
         }
     };
     if (editMode == 4) {
+        // Through the query index: only whether anything was hit and the
+        // nearest hit (the first in list order among equally near ones)
+        // matter.
+        SegmentLevelHit found;
+        if (NearestLevelHitOnSegment(a, b, &found)) {
+            if (found.nearest && found.distance < vecDistance) {
+                vecDistance = found.distance;
+                gCollisionNormal = found.normal;
+                *intercept = found.point;
+            }
+            return found.any ? 1 : 0;
+        }
         static std::vector<level_triangle*> candidates;
         CollectTrianglesOnSegment(a, b, &candidates);
         for (level_triangle* t : candidates) test(t);

@@ -4,6 +4,7 @@
 
 #include "world/KVE_Collision.h"
 #include "world/KVE_Mesh.h"
+#include "world/query_bvh.h"
 #include "world/tree_index.h"
 
 int BoxesOverlap(const vector_type& amin, const vector_type& amax, const vector_type& bmin,
@@ -68,6 +69,7 @@ void Collect(std::vector<level_triangle*>* out, Keep keep) {
 }  // namespace
 
 void CollectTrianglesInBox(vector_type min, vector_type max, std::vector<level_triangle*>* out) {
+    if (QueryTrianglesInBox(min, max, out)) return;
     // Every mark comes from a walk, so clearing the recorded ones clears all.
     ClearMarkedBoxes();
     RecursiveBoxCollision(&boxTree, min, max);
@@ -77,6 +79,7 @@ void CollectTrianglesInBox(vector_type min, vector_type max, std::vector<level_t
 }
 
 void CollectTrianglesOnSegment(vector_type a, vector_type b, std::vector<level_triangle*>* out) {
+    if (QueryTrianglesOnSegment(a, b, out)) return;
     ClearMarkedBoxes();
     RecursiveLineSegmentWorldCollision(&boxTree, a, b, nullptr);
     Collect(out, [&](const level_triangle* t) {

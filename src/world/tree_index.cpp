@@ -1,6 +1,8 @@
 // Index from tree boxes to their triangles (see tree_index.h).
 #include "world/tree_index.h"
 
+#include "world/query_bvh.h"
+
 namespace {
 std::vector<level_triangle*> gIndex;
 bool gIndexValid = false;
@@ -39,6 +41,7 @@ void ClearMarkedBoxes() {
 }
 
 void InvalidateTreeIndex() {
+    DropLevelQueries();
     MarkedBoxes().clear();
     gMarksOverflow = false;
     gIndex.clear();
@@ -48,6 +51,7 @@ void InvalidateTreeIndex() {
 bool TreeIndexValid() { return gIndexValid; }
 
 void RebuildTreeIndex() {
+    DropLevelQueries();
     gIndex.clear();
     // Count the triangles of every box, give the boxes consecutive ranges in
     // chain order, then place the triangles in list order.

@@ -1,0 +1,174 @@
+// Query acceleration for the level's collision searches: a bounding-volume
+// hierarchy over item boxes (level triangles, mesh edges, mesh vertices)
+// with tight node bounds, and the level-side searches built on it.
+//
+// The searches return exactly what the plain walks return: every hierarchy
+// search is a superset filter, the exact tests of the walks (own-box tests,
+// the box tree's marks, the distance tests) are applied to what it finds,
+// and the result is put back into list order.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "KVE.h"
+
+struct level_triangle;
+struct mesh_edge;
+struct mesh_vert;
+
+struct QueryItemBox {
+    float min[3], max[3];
+};
+
+class BoxHierarchy {
+public:
+    // Builds over boxes[i] with ids[i] (finite coordinates only).
+    void Build(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids);
+    void Clear();
+    bool Empty() const { return nodes_.empty(); }
+    // Appends the ids of the items whose box overlaps [lo, hi], bounds
+    // included (the comparison of ix_box_box_aligned, on the same floats).
+    void CollectOverlapping(const float lo[3], const float hi[3], std::vector<uint32_t>* out) const;
+    // Appends the ids of the items whose box, grown by margin on every side,
+    // the segment a-b meets. The margin absorbs the rounding of the
+    // float segment-box tests the caller applies afterwards.
+    void CollectNearSegment(const double a[3], const double b[3], double margin, std::vector<uint32_t>* out) const;
+    // The leaves the segment meets (boxes grown by margin), roughly nearest
+    // first: visit(slot) is called for every item of each such leaf (its
+    // place in leaf order, see IdAt) and returns the segment parameter (0 at
+    // a, 1 at b) beyond which nothing is wanted any more; nodes the segment
+    // enters later are skipped. The caller tests the items itself.
+    template <typename Visit>
+    void VisitAlongSegment(const double a[3], const double b[3], double margin, Visit visit) const;
+
+    // The items in leaf order (callers keep their own data in this order, so
+    // that a leaf's items lie side by side).
+    size_t Size() const { return ids_.size(); }
+    uint32_t IdAt(uint32_t slot) const { return ids_[slot]; }
+    const QueryItemBox& BoxAt(uint32_t slot) const { return boxes_[slot]; }
+
+private:
+    struct Node {
+        float min[3], max[3];
+        uint32_t start;  // inner node: index of the first of its two children; leaf: first item
+        uint32_t count;  // 0 for an inner node
+    };
+    std::vector<Node> nodes_;
+    std::vector<QueryItemBox> boxes_;  // item boxes in leaf order
+    std::vector<uint32_t> ids_;        // item ids in leaf order
+
+public:
+    // Longest path from the root; the traversal stacks are this deep.
+    static constexpr int kMaxDepth = 128;
+
+    // The segment a + t·(b - a), t in [0, 1], against boxes grown by margin.
+    struct SegmentProbe {
+        double a[3], inv[3];
+        double margin;
+        SegmentProbe(const double pa[3], const double pb[3], double m) : margin(m) {
+            for (int k = 0; k < 3; ++k) {
+                a[k] = pa[k];
+                const double d = pb[k] - pa[k];
+                // A finite stand-in for 1/0 keeps the products free of 0·inf.
+                inv[k] = d != 0.0 ? 1.0 / d : 1e300;
+            }
+        }
+        // The parameter where the segment enters the grown box, or -1 when it misses it.
+        double Entry(const float lo[3], const float hi[3]) const {
+            double t0 = 0.0, t1 = 1.0;
+            for (int k = 0; k < 3; ++k) {
+                double n = (double(lo[k]) - margin - a[k]) * inv[k];
+                double f = (double(hi[k]) + margin - a[k]) * inv[k];
+                if (n > f) std::swap(n, f);
+                t0 = n > t0 ? n : t0;
+                t1 = f < t1 ? f : t1;
+                if (t0 > t1) return -1.0;
+            }
+            return t0;
+        }
+        template <typename B>
+        double Entry(const B& b) const {
+            return Entry(b.min, b.max);
+        }
+        double Entry(const vector_type& lo, const vector_type& hi) const {
+            const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+            return Entry(l, h);
+        }
+    };
+};
+
+template <typename Visit>
+void BoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], double margin, Visit visit) const {
+    if (nodes_.empty()) return;
+    const SegmentProbe probe(a, b, margin);
+    struct Pending {
+        uint32_t node;
+        double entry;
+    };
+    Pending stack[kMaxDepth + 2];
+    int top = 0;
+    double reach = 1.0;
+    const double rootEntry = probe.Entry(nodes_[0]);
+    if (rootEntry < 0.0) return;
+    stack[top++] = Pending{0, rootEntry};
+    while (top > 0) {
+        const Pending p = stack[--top];
+        if (p.entry > reach) continue;
+        const Node& node = nodes_[p.node];
+        if (node.count) {
+            for (uint32_t i = node.start; i < node.start + node.count; ++i) {
+                const double wanted = visit(i);
+                if (wanted < reach) reach = wanted;
+            }
+            continue;
+        }
+        const double e1 = probe.Entry(nodes_[node.start]);
+        const double e2 = probe.Entry(nodes_[node.start + 1]);
+        // The nearer child goes on top.
+        const bool firstNearer = e1 >= 0.0 && (e2 < 0.0 || e1 <= e2);
+        const Pending near{firstNearer ? node.start : node.start + 1, firstNearer ? e1 : e2};
+        const Pending far{firstNearer ? node.start + 1 : node.start, firstNearer ? e2 : e1};
+        if (far.entry >= 0.0 && far.entry <= reach) stack[top++] = far;
+        if (near.entry >= 0.0 && near.entry <= reach) stack[top++] = near;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The level's searches. The hierarchies are built on the first search after
+// the box tree was rebuilt and dropped whenever the tree is rebuilt or freed
+// (every change of the level mesh goes through one of the two). When the box
+// tree has no index (between a teardown and the next build) the searches
+// report that they cannot answer and the callers walk the lists.
+// ---------------------------------------------------------------------------
+
+// Forgets the hierarchies (the box tree's index calls it whenever the tree is
+// rebuilt or freed).
+void DropLevelQueries();
+
+// The triangles that a box walk of the tree (RecursiveBoxCollision) marks and
+// whose own box overlaps [lo, hi], in list order. False when the search
+// cannot answer.
+bool QueryTrianglesInBox(vector_type lo, vector_type hi, std::vector<level_triangle*>* out);
+// The same for the segment walk (RecursiveLineSegmentWorldCollision) and
+// triangles whose own box the segment touches.
+bool QueryTrianglesOnSegment(vector_type a, vector_type b, std::vector<level_triangle*>* out);
+// The level hits of the segment search as CollideLineSegmentWorld counts
+// them: triangles the search gives on which LineSegmentCollidesWithTriangle
+// returns 1. Found nearest first, so that triangles beyond the nearest hit
+// need no test.
+struct SegmentLevelHit {
+    bool any = false;      // some triangle was hit
+    bool nearest = false;  // the fields below are set
+    float distance = 0;    // of the nearest hit from a
+    vector_type point{0, 0, 0};
+    vector_type normal{0, 0, 0};  // `normal` of the triangle hit
+};
+// False when the search cannot answer.
+bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit);
+
+// Every mesh edge and every mesh vertex that may lie within r of p (a
+// superset of those that do), each in list order. False when the search
+// cannot answer.
+bool QueryMeshPointsNear(vector_type p, float r, std::vector<mesh_edge*>* edges, std::vector<mesh_vert*>* verts);

@@ -1,0 +1,390 @@
+// The query index behind the collision searches gives what the plain walks
+// give: the same triangles in list order for box and segment searches (on
+// ordinary, seamed and hostile levels and on awkward queries), it follows
+// every change of the level mesh, and the sphere test and the fall step
+// come out bit for bit as with a walk over every edge and vertex.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "collision_fixture.h"
+#include "world/KVE_Culling.h"
+#include "world/KVE_Level.h"
+#include "world/mesh_edit.h"
+#include "world/tree_index.h"
+
+using namespace colltest;
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// What the walks give: clear the marks, walk the tree from the root, keep
+// the triangles of marked boxes that pass the own-box test, in list order.
+std::vector<level_triangle*> WalkBox(vector_type lo, vector_type hi) {
+    ClearBoxMarks();
+    RecursiveBoxCollision(&boxTree, lo, hi);
+    std::vector<level_triangle*> out;
+    for (level_triangle* t = baseLT.next; t; t = t->next)
+        if (t->boundingBox.parent && t->boundingBox.parent->visible &&
+            BoxesOverlap(t->boundingBox.min, t->boundingBox.max, lo, hi))
+            out.push_back(t);
+    return out;
+}
+
+std::vector<level_triangle*> WalkSegment(vector_type a, vector_type b) {
+    ClearBoxMarks();
+    RecursiveLineSegmentWorldCollision(&boxTree, a, b, nullptr);
+    std::vector<level_triangle*> out;
+    for (level_triangle* t = baseLT.next; t; t = t->next)
+        if (t->boundingBox.parent && t->boundingBox.parent->visible &&
+            SegmentTouchesBox(a, b, t->boundingBox.min, t->boundingBox.max))
+            out.push_back(t);
+    return out;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(vector_type a, vector_type b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
+
+class QueryIndexTest : public CollisionTest {};
+
+// Levels the searches must agree on.
+enum class LevelKind { Random, Terrain, Hostile };
+
+// A grid of 1 x 1 cells over [0, n] in x and z at height 0: neighbouring
+// triangles share edges, so many boxes touch exactly at their bounds.
+void BuildFlatTerrain(int n) {
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+            AddQuad(V(float(x), 0, float(z)), V(float(x), 0, float(z + 1)), V(float(x + 1), 0, float(z + 1)),
+                    V(float(x + 1), 0, float(z)));
+}
+
+float BuildLevel(LevelKind kind) {
+    switch (kind) {
+        case LevelKind::Random:
+            return BuildRandomLevel(3000, 17);
+        case LevelKind::Terrain:
+            BuildFlatTerrain(24);
+            GenerateLevelFromMesh();
+            return 24.0f;
+        case LevelKind::Hostile: {
+            const float size = BuildRandomLevel(1500, 23);
+            // Triangles with corners that are not finite numbers, and a
+            // sliver whose box has no extent in y.
+            AddTriangle(V(kNaN, 1, 1), V(2, 1, 1), V(1, 2, 1));
+            AddTriangle(V(3, 1, 3), V(kNaN, 1, 3), V(3, 2, 3));
+            AddTriangle(V(-kInf, 0.5f, 4), V(5, 0.5f, 4), V(5, 0.5f, 5));
+            AddTriangle(V(6, 0.25f, 6), V(6, 0.25f, 6), V(7, 0.25f, 6));
+            GenerateLevelFromMesh();
+            return size;
+        }
+    }
+    return 0;
+}
+
+TEST_F(QueryIndexTest, BoxAndSegmentSearchesGiveTheWalksTrianglesInListOrder) {
+    for (LevelKind kind : {LevelKind::Random, LevelKind::Terrain, LevelKind::Hostile}) {
+        SCOPED_TRACE(int(kind));
+        ReturnToNothing(0);
+        InitObjectList();
+        const float size = BuildLevel(kind);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        // Grid points, so that queries start, end and touch exactly at
+        // triangle corners and box bounds.
+        auto gridPoint = [&] { return V(float(int(size * unit(rng))), float(int(2 * unit(rng))), float(int(size * unit(rng)))); };
+        auto anyPoint = [&] { return V(size * unit(rng), 3 * unit(rng) - 0.5f, size * unit(rng)); };
+        std::vector<level_triangle*> found;
+        size_t nonEmpty = 0;
+        for (int q = 0; q < 300; ++q) {
+            vector_type lo = q % 2 ? gridPoint() : anyPoint();
+            vector_type hi = V(lo.x + 3 * unit(rng), lo.y + unit(rng), lo.z + 3 * unit(rng));
+            if (q % 3 == 0) hi = V(std::floor(hi.x), std::floor(hi.y), std::floor(hi.z));
+            CollectTrianglesInBox(lo, hi, &found);
+            ASSERT_EQ(WalkBox(lo, hi), found) << "box " << q;
+            nonEmpty += !found.empty();
+
+            vector_type a = q % 2 ? gridPoint() : anyPoint();
+            vector_type b = q % 4 < 2 ? anyPoint() : gridPoint();
+            if (q % 5 == 0) b = V(a.x, a.y - 5, a.z);  // straight down, as "poke" below a mover
+            if (q % 7 == 0) b = a;                     // no length
+            CollectTrianglesOnSegment(a, b, &found);
+            ASSERT_EQ(WalkSegment(a, b), found) << "segment " << q;
+            nonEmpty += !found.empty();
+        }
+        EXPECT_GT(nonEmpty, 200u);
+
+        // Queries with bounds or ends that are not finite numbers.
+        const struct {
+            vector_type a, b;
+        } odd[] = {
+            {V(-kInf, -kInf, -kInf), V(kInf, kInf, kInf)},
+            {V(kNaN, 0, 0), V(5, 5, 5)},
+            {V(0, -1, 0), V(kInf, 1, 3)},
+            {V(1e30f, 1, 1), V(-1e30f, 1, 1)},
+            // Beside the tree's root box, on the triangle reaching to -inf:
+            // the walk never gets past the root.
+            {V(-50, 0.25f, 3.5f), V(-40, 0.75f, 4.5f)},
+        };
+        for (const auto& c : odd) {
+            CollectTrianglesInBox(c.a, c.b, &found);
+            EXPECT_EQ(WalkBox(c.a, c.b), found);
+            CollectTrianglesOnSegment(c.a, c.b, &found);
+            EXPECT_EQ(WalkSegment(c.a, c.b), found);
+        }
+    }
+}
+
+// Runs `query` for every item, first through the query index, then with the
+// tree's index dropped so that the searches walk the lists (the tree's marks
+// for the triangles, every edge and vertex for the sphere test).
+template <typename Item, typename Query>
+auto IndexedAndWalked(const std::vector<Item>& items, Query query) {
+    using Outcome = decltype(query(items[0]));
+    std::vector<Outcome> indexed, walked;
+    for (const Item& item : items) indexed.push_back(query(item));
+    InvalidateTreeIndex();
+    for (const Item& item : items) walked.push_back(query(item));
+    RebuildTreeIndex();
+    return std::make_pair(indexed, walked);
+}
+
+// The nearest level hit of a segment ("poke").
+struct SegmentOutcome {
+    int hit = 0;
+    float distance = 0;
+    vector_type at{0, 0, 0}, normal{0, 0, 0};
+    bool operator==(const SegmentOutcome& o) const {
+        return hit == o.hit && SameBits(distance, o.distance) && SameBits(at, o.at) && SameBits(normal, o.normal);
+    }
+};
+
+SegmentOutcome NearestOnSegment(vector_type a, vector_type b) {
+    SegmentOutcome o;
+    vecDistance = 65535.0f;
+    gCollisionNormal = V(0, 0, 0);
+    o.hit = CollideLineSegmentWorld(a, b, &o.at);
+    o.distance = vecDistance;
+    o.normal = gCollisionNormal;
+    return o;
+}
+
+TEST_F(QueryIndexTest, NearestSegmentHitIsTheWalksOneOnSeamsAndTies) {
+    editMode = 4;  // the game runs: the search goes through the tree
+    for (LevelKind kind : {LevelKind::Random, LevelKind::Terrain, LevelKind::Hostile}) {
+        SCOPED_TRACE(int(kind));
+        ReturnToNothing(0);
+        InitObjectList();
+        const float size = BuildLevel(kind);
+        std::mt19937 rng(13);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::vector<std::pair<vector_type, vector_type>> segments;
+        for (int q = 0; q < 300; ++q) {
+            // Straight down through grid corners and edges, where several
+            // triangles are hit at the same distance; then any direction.
+            const float x = float(int(size * unit(rng))), z = float(int(size * unit(rng)));
+            vector_type a = V(x + (q % 3 == 1 ? 0.5f : 0.0f), 4, z), b = V(a.x, -4, a.z);
+            if (q % 3 == 2) {
+                a = V(size * unit(rng), 4 * unit(rng), size * unit(rng));
+                b = V(a.x + 20 * unit(rng) - 10, a.y + 8 * unit(rng) - 6, a.z + 20 * unit(rng) - 10);
+            }
+            segments.push_back({a, b});
+        }
+        const auto [indexed, walked] =
+            IndexedAndWalked(segments, [](const auto& s) { return NearestOnSegment(s.first, s.second); });
+        int hits = 0;
+        for (size_t q = 0; q < segments.size(); ++q) {
+            EXPECT_TRUE(indexed[q] == walked[q]) << "segment " << q;
+            hits += indexed[q].hit;
+        }
+        EXPECT_GT(hits, 150);
+    }
+    // A hit beyond the running nearest distance still counts as a hit.
+    vecDistance = 0.5f;
+    vector_type at{0, 0, 0};
+    EXPECT_EQ(1, CollideLineSegmentWorld(V(0.5f, 4, 0.5f), V(0.5f, -4, 0.5f), &at));
+    EXPECT_EQ(0.5f, vecDistance);
+}
+
+TEST_F(QueryIndexTest, SearchesFollowEveryChangeOfTheLevelMesh) {
+    std::vector<level_triangle*> found;
+    const vector_type lo = V(-1, -1, -1), hi = V(1, 1, 1);
+    AddFloor(0.0f, 0.5f);
+    GenerateLevelFromMesh();
+    CollectTrianglesInBox(lo, hi, &found);
+    ASSERT_EQ(2u, found.size());
+
+    // Triangles added by a further load come first once the level is rebuilt.
+    AddTriangle(V(0, 0.5f, 0), V(0, 0.5f, 0.5f), V(0.5f, 0.5f, 0));
+    GenerateLevelFromMesh();
+    CollectTrianglesInBox(lo, hi, &found);
+    EXPECT_EQ(WalkBox(lo, hi), found);
+    EXPECT_EQ(3u, found.size());
+    CollectTrianglesOnSegment(V(0.1f, 2, 0.1f), V(0.1f, -2, 0.1f), &found);
+    EXPECT_EQ(WalkSegment(V(0.1f, 2, 0.1f), V(0.1f, -2, 0.1f)), found);
+    EXPECT_EQ(3u, found.size());
+
+    // The vertex and line instructions rebuild the level too.
+    SelectMeshVertexAt(nullptr);
+    for (vector_type p : {V(0.2f, -0.5f, 0.2f), V(0.2f, -0.5f, 0.4f), V(0.4f, -0.5f, 0.2f), V(0.2f, -0.5f, 0.2f)}) {
+        LineToMeshVertexAt(p);
+        GenerateLevelFromMesh();
+    }
+    CollectTrianglesInBox(lo, hi, &found);
+    EXPECT_EQ(WalkBox(lo, hi), found);
+    EXPECT_EQ(4u, found.size());
+
+    // Leaving the level frees the triangles; the searches find nothing and
+    // touch none of the freed records.
+    ReturnToNothing(0);
+    CollectTrianglesInBox(lo, hi, &found);
+    EXPECT_TRUE(found.empty());
+    CollectTrianglesOnSegment(V(0.1f, 2, 0.1f), V(0.1f, -2, 0.1f), &found);
+    EXPECT_TRUE(found.empty());
+    vector_type at{0, 0, 0};
+    EXPECT_EQ(0, StandardObjectCollision(nullptr, V(0, -3, 0), nullptr, &at, nullptr));
+
+    // A new level after it.
+    AddFloor(0.25f, 0.5f);
+    GenerateLevelFromMesh();
+    CollectTrianglesInBox(lo, hi, &found);
+    EXPECT_EQ(WalkBox(lo, hi), found);
+    EXPECT_EQ(2u, found.size());
+}
+
+// Everything the sphere test reports.
+struct SphereOutcome {
+    int result = 0;
+    vector_type toContact{0, 0, 0}, at{0, 0, 0}, slide{0, 0, 0}, normal{0, 0, 0};
+    human_being* hit = nullptr;
+    bool operator==(const SphereOutcome& o) const {
+        return result == o.result && SameBits(toContact, o.toContact) && SameBits(at, o.at) &&
+               SameBits(slide, o.slide) && SameBits(normal, o.normal) && hit == o.hit;
+    }
+};
+
+SphereOutcome Sphere(human_being* mover, vector_type dir) {
+    SphereOutcome o;
+    gHitPerson = nullptr;
+    gCollisionNormal = V(0, 0, 0);
+    o.result = StandardObjectCollision(mover, dir, &o.toContact, &o.at, &o.slide);
+    o.normal = gCollisionNormal;
+    o.hit = gHitPerson;
+    return o;
+}
+
+// Loose edges and vertices above the level (x and z in [0, 8], y in [10,
+// 14]), where the sphere test meets no triangle and falls back to them; one
+// vertex and one edge end are not finite numbers.
+constexpr float kLooseSide = 8.0f;
+void AddLooseEdgesAndVertices(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto vert = [&](vector_type p) {
+        mesh_vert* v = NewEmptyMeshVert(p);
+        AppendMeshVerts(v);
+        return v;
+    };
+    for (int i = 0; i < 600; ++i) {
+        const vector_type a = V(kLooseSide * unit(rng), 10 + 4 * unit(rng), kLooseSide * unit(rng));
+        mesh_vert* va = vert(a);
+        mesh_vert* vb = vert(V(a.x + 2 * unit(rng) - 1, a.y + 2 * unit(rng) - 1, a.z + 2 * unit(rng) - 1));
+        AppendMeshEdges(NewMeshEdge(va, vb));
+        vert(V(kLooseSide * unit(rng), 10 + 4 * unit(rng), kLooseSide * unit(rng)));
+    }
+    mesh_vert* bad = vert(V(kNaN, 12, 1));
+    AppendMeshEdges(NewMeshEdge(bad, vert(V(1, 12, 1))));
+}
+
+TEST_F(QueryIndexTest, SphereTestMatchesTheWalkOverEveryEdgeAndVertex) {
+    const float size = BuildRandomLevel(2000, 29);
+    AddLooseEdgesAndVertices(31);
+    GenerateLevelFromMesh();
+    human_being* object = AddObject(V(1, 1, 1), V(0.4f, 0.4f, 0.4f), 0.4f, 0.4f);
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    struct Move {
+        human_being* mover;
+        vector_type pos, dir;
+        bool loose;
+    };
+    std::vector<Move> moves;
+    for (int q = 0; q < 400; ++q) {
+        // Half the moves among the loose edges, half near the level's triangles.
+        const bool loose = q % 2;
+        const float side = loose ? kLooseSide : size;
+        const vector_type pos = V(side * unit(rng), loose ? 9 + 6 * unit(rng) : 4 * unit(rng), side * unit(rng));
+        const vector_type dir = V(2 * unit(rng) - 1, -3 * unit(rng), 2 * unit(rng) - 1);
+        moves.push_back(Move{q % 3 ? object : nullptr, pos, dir, loose});
+    }
+    const auto [indexed, walked] = IndexedAndWalked(moves, [](const Move& m) {
+        if (m.mover) {
+            m.mover->xpos = m.pos.x;
+            m.mover->ypos = m.pos.y;
+            m.mover->zpos = m.pos.z;
+        } else {
+            playerPos = m.pos;
+        }
+        return Sphere(m.mover, m.dir);
+    });
+    int edgeOrVertexContacts = 0, contacts = 0;
+    for (size_t q = 0; q < moves.size(); ++q) {
+        EXPECT_TRUE(indexed[q] == walked[q]) << "move " << q;
+        contacts += indexed[q].result;
+        edgeOrVertexContacts += indexed[q].result && moves[q].loose;
+    }
+    EXPECT_GT(edgeOrVertexContacts, 40);
+    EXPECT_GT(contacts, 100);
+}
+
+TEST_F(QueryIndexTest, FallStepsLandWhereTheWalkLandsThem) {
+    const float size = BuildRandomLevel(2000, 41);
+    AddLooseEdgesAndVertices(43);
+    GenerateLevelFromMesh();
+    std::mt19937 rng(47);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<human_being*> fallers;
+    for (int i = 0; i < 40; ++i) {
+        // Half of them over the loose edges and vertices.
+        const float side = i % 2 ? kLooseSide : size;
+        human_being* h = AddObject(V(side * unit(rng), 3 + 12 * unit(rng), side * unit(rng)), V(0.3f, 0.3f, 0.3f),
+                                   0.3f, 0.3f);
+        h->objectType = 2;  // not met by the other fallers' spheres
+        fallers.push_back(h);
+    }
+    std::vector<vector_type> starts;
+    for (human_being* h : fallers) starts.push_back(V(h->xpos, h->ypos, h->zpos));
+    // Each faller falls for up to three seconds in 50 ms steps, once with the
+    // index and once walking every edge and vertex.
+    auto fallAll = [&](bool walk) {
+        std::vector<vector_type> ends;
+        for (size_t i = 0; i < fallers.size(); ++i) {
+            human_being* h = fallers[i];
+            h->xpos = starts[i].x;
+            h->ypos = starts[i].y;
+            h->zpos = starts[i].z;
+            h->fall = 1.0f;
+            h->fallStartTime = 0;
+            if (walk) InvalidateTreeIndex();
+            for (gCurrentTime = 50; gCurrentTime <= 3000 && h->fall > 0.0f; gCurrentTime += 50) ObjectFallStep(h);
+            if (walk) RebuildTreeIndex();
+            ends.push_back(V(h->xpos, h->ypos, h->zpos));
+        }
+        return ends;
+    };
+    const std::vector<vector_type> indexed = fallAll(false);
+    const std::vector<vector_type> walked = fallAll(true);
+    int landed = 0;
+    for (size_t i = 0; i < fallers.size(); ++i) {
+        EXPECT_TRUE(SameBits(indexed[i], walked[i])) << "faller " << i;
+        landed += indexed[i].y > -5.0f;
+    }
+    EXPECT_GT(landed, 20);
+}
+
+}  // namespace
