@@ -1,6 +1,11 @@
 // korvane-info FILE...: imports each model or mesh file into an empty level
 // as the "mesh" instruction does and prints what it holds, as "key: value"
-// lines, followed by the messages the readers gave.
+// lines, followed by the messages the readers gave. The exit status is 2
+// when a file cannot be opened (or for a bad option), else 1 when a file
+// added nothing to the level, else 0.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -11,9 +16,45 @@
 #include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "tools/tool_options.h"
 #include "world/KVE_Mesh.h"
 
 namespace {
+const char kTool[] = "korvane-info";
+
+const char kUsage[] =
+    "Usage: korvane-info [options] FILE...\n"
+    "Reads each model or mesh file (native models, Roverude and Ridevuda\n"
+    "meshes, 3DS, LightWave, OBJ) as the \"mesh\" instruction does and prints\n"
+    "what it holds as \"key: value\" lines: format, vertices, edges,\n"
+    "triangles, materials, textures, bounds, for native models their bones and\n"
+    "animations, and the messages the readers gave.\n"
+    "\n"
+    "Options:\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n"
+    "\n"
+    "Exit status: 0 when every file was read as a model, 1 when a file opens\n"
+    "but holds no model, 2 when a file cannot be opened or for a bad option.\n";
+
+// Whether a file can be opened for reading; says why on standard error
+// when not. A folder opens on some systems but is never a model file.
+bool CanOpen(const char* path) {
+    struct stat info;
+    int why = 0;
+    if (stat(path, &info) != 0) {
+        why = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        why = EISDIR;
+    } else if (std::FILE* f = std::fopen(path, "rb")) {
+        std::fclose(f);
+    } else {
+        why = errno;
+    }
+    if (why == 0) return true;
+    std::fprintf(stderr, "%s: cannot open \"%s\": %s\n", kTool, path, std::strerror(why));
+    return false;
+}
 std::vector<std::string> gMessages;
 
 void Capture(const char* text) {
@@ -80,12 +121,22 @@ int Describe(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: korvane-info FILE...\n");
-        return 2;
+    std::vector<const char*> files;
+    const int ended = kve_tool::ReadCommandLine(argc, argv, kTool, kUsage, &files,
+                                                [](int, char**, int*) { return kve_tool::kNotOwnOption; });
+    if (ended != kve_tool::kOptionTaken) return ended;
+    if (files.empty()) {
+        std::fprintf(stderr, "usage: korvane-info FILE... (try --help)\n");
+        return kve_tool::kExitBadUse;
     }
-    int status = 0;
-    for (int i = 1; i < argc; ++i)
-        if (!Describe(argv[i])) status = 1;
-    return status;
+    bool unopened = false, notModel = false;
+    for (const char* file : files) {
+        if (!CanOpen(file)) {
+            unopened = true;
+        } else if (!Describe(file)) {
+            notModel = true;
+        }
+    }
+    if (unopened) return kve_tool::kExitBadUse;
+    return notModel ? 1 : 0;
 }

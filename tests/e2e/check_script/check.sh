@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # korvane-check on script files: its exact messages for a faulty script, a
-# clean script, macros defined by an earlier file, and the unreadable cases.
+# clean script, macros defined by an earlier file, the unreadable cases, the
+# "// FILE" headers of several files, --game, and its options.
 set -u
 CHECK="$1/src/korvane-check"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -46,5 +47,46 @@ expect_run too-long 2 "$work/empty" "$work/long.txt"
 head -c 9192 /dev/zero | tr '\0' 'x' >"$work/limit.txt"
 printf '// WARNING l.1: Unknown command: %s\n' "$(head -c 9192 /dev/zero | tr '\0' 'x' | cut -c1-511)" >"$work/limit.expected"
 expect_run at-limit 0 "$work/limit.expected" "$work/limit.txt"
+
+# Several files: a header before the findings of each file that has any.
+{
+    echo "// $here/faulty.txt"; cat "$here/faulty.expected"
+    echo "// $work/warn.txt"; cat "$work/warn.expected"
+} >"$work/several.expected"
+expect_run several 1 "$work/several.expected" "$here/faulty.txt" "$here/macros.txt" "$work/warn.txt"
+# A file that cannot be read among them: status 2, the others still checked.
+{ echo "// $work/warn.txt"; cat "$work/warn.expected"; } >"$work/some-missing.expected"
+expect_run some-missing 2 "$work/some-missing.expected" "$work/warn.txt" "$work/does-not-exist.txt"
+
+# --game: every script the game folder reaches, named relative to it.
+game="$work/game"
+mkdir -p "$game/Data" "$game/hall"
+printf '// start\nlevel "hall"\n' >"$game/Data/game script.txt"
+printf 'make "box"\nscript "Data/box",1\nscript s1\n' >"$game/hall/load script.txt"
+printf 'seti 1,1\nelse\n' >"$game/Data/box.txt"
+printf '// Data/box.txt\n// ERROR l.2: "else" out of if-statement\n' >"$work/game.expected"
+expect_run game 1 "$work/game.expected" --game "$game"
+printf 'script "Data/gone"\n' >>"$game/hall/load script.txt"
+expect_run game-missing 2 "$work/game.expected" --game="$game"
+grep -qF 'cannot read "Data/gone.txt"' "$work/err" || { echo "FAIL game-missing: no message"; cat "$work/err"; fail=1; }
+
+# Options: --help and --version on standard output, an unknown option on
+# standard error with status 2, "--" before a file name that looks like one.
+check_option() {  # name, expected status, expected text on stdout or stderr, args...
+    local name="$1" status="$2" text="$3"
+    shift 3
+    "$CHECK" "$@" >"$work/out" 2>"$work/err"
+    local got=$?
+    [ "$got" -eq "$status" ] || { echo "FAIL $name: status $got, expected $status"; fail=1; }
+    grep -qF -- "$text" "$work/out" "$work/err" || {
+        echo "FAIL $name: no \"$text\""; cat "$work/out" "$work/err"; fail=1; }
+}
+check_option help 0 "Usage: korvane-check [options] FILE..." --help
+check_option version 0 "korvane-check 0." --version
+check_option unknown 2 "korvane-check: unknown option '--x' (try --help)" --x "$here/faulty.txt"
+check_option unknown-value 2 "korvane-check: unknown option '--strict' (try --help)" --strict=1
+check_option game-without-folder 2 "option '--game' needs a value" --game
+check_option dashes 2 'cannot read "--help"' -- --help
+check_option no-files 2 "usage: korvane-check" 
 
 exit $fail

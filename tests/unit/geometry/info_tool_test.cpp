@@ -83,11 +83,44 @@ TEST_F(InfoToolTest, NativeModelsAlsoGiveBonesAndAnimations) {
 TEST_F(InfoToolTest, ExitStatusForFailuresAndUsage) {
     std::string bad = WriteFile("bad.OBJ", "v 0 0 0\n");
     std::string good = std::string(KVE_TEST_DATA_DIR) + "/geometry/boat.coa";
-    Result r = RunInfo("'" + good + "' '" + bad + "' '" + scratch + "missing.3ds'");
+    // A file that opens but holds no model: status 1, its block says why.
+    Result r = RunInfo("'" + good + "' '" + bad + "'");
     EXPECT_EQ(1, r.status);
     EXPECT_NE(std::string::npos, Block(r.out, bad).find("format: unknown\n"));
     EXPECT_NE(std::string::npos, Block(r.out, bad).find("message: That file format is not supported."));
+    // A file that cannot be opened: status 2 whatever the others give, and
+    // the system's reason instead of a block.
+    const std::string missing = scratch + "missing.3ds";
+    r = RunInfo("'" + good + "' '" + bad + "' '" + missing + "'");
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("", Block(r.out, missing));
     EXPECT_NE(std::string::npos,
-              Block(r.out, scratch + "missing.3ds").find("message: An error occured while attempting to open the file."));
+              r.out.find("korvane-info: cannot open \"" + missing + "\": No such file or directory\n"))
+        << r.out;
+    r = RunInfo("'" + scratch + "'");
+    EXPECT_EQ(2, r.status);
+    EXPECT_NE(std::string::npos, r.out.find(": Is a directory\n")) << r.out;
     EXPECT_EQ(2, RunInfo("").status);
+}
+
+TEST_F(InfoToolTest, HelpVersionAndUnknownOptions) {
+    const struct {
+        const char* args;
+        int status;
+        const char* inOutput;
+    } cases[] = {
+        {"--help", 0, "Usage: korvane-info [options] FILE..."},
+        {"--version", 0, "korvane-info " KVE_VERSION "\n"},
+        {"--x", 2, "korvane-info: unknown option '--x' (try --help)\n"},
+        {"--x=1 --help", 2, "korvane-info: unknown option '--x' (try --help)\n"},
+    };
+    for (const auto& c : cases) {
+        Result r = RunInfo(c.args);
+        EXPECT_EQ(c.status, r.status) << c.args;
+        EXPECT_NE(std::string::npos, r.out.find(c.inOutput)) << c.args << ":\n" << r.out;
+    }
+    // After "--" a name that looks like an option is a file.
+    Result r = RunInfo("-- --help");
+    EXPECT_EQ(2, r.status);
+    EXPECT_NE(std::string::npos, r.out.find("cannot open \"--help\"")) << r.out;
 }
