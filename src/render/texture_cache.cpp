@@ -8,6 +8,7 @@
 
 #include "render/KVE_Textures.h"
 #include "render/texture_internal.h"
+#include "script/KVE_Diagnostics.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_GamePath.h"
 
@@ -37,6 +38,7 @@ textureFile* FindCached(const char* name) {
 }
 
 void ReportLoadFailed(const std::string& path, char* buffer, size_t bufferSize) {
+    KVE_DiagnoseImageFile(path.c_str());
     if (buffer && bufferSize > 0) {
         size_t len = strnlen(buffer, bufferSize);
         if (len < bufferSize)

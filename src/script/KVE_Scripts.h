@@ -98,6 +98,7 @@ struct KVE_comscrinstr {
     int sendOut;                         // line began with "#"
     int selfReceive;                     // line's second character was "#"
     macroScript* macro;                  // kind 13 only
+    int line;                            // line of the script text it came from (1 = first)
     KVE_comscrinstr* next;
 };
 
@@ -279,6 +280,9 @@ int KVE_BlockWordKind(const char* word);
 // Records whose compiled code or whole record goes away while they run are
 // noticed by the running pass, which then stops without touching them.
 void KVE_NoteScriptReleased(KVE_scripter* theScript, int wholeRecord);
+// The file (signature) and line of the script line running now: the
+// innermost running script that came from a file. Null when none runs.
+const char* KVE_RunningScriptPlace(int* line);
 
 // ---------------------------------------------------------------------------
 // Operand helpers shared by the instruction handlers. Every operand form is

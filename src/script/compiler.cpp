@@ -107,7 +107,9 @@ void CompileScript(KVE_scripter* theScript) {
     char cmd[kCommandWordSize];
     char parms[kLineParmsSize];
     int pos = 0;
+    int lineNumber = 0;
     while (KVE_NextScriptLine(theScript->contents, length, &pos, line, sizeof line)) {
+        ++lineNumber;
         int sendOut = line[0] == '#';
         int selfReceive = line[0] != '\0' && line[1] == '#';
         char* rest = line + sendOut + selfReceive;
@@ -165,6 +167,7 @@ void CompileScript(KVE_scripter* theScript) {
         c->macro = macro;
         c->sendOut = sendOut;
         c->selfReceive = selfReceive;
+        c->line = lineNumber;
         c->next = nullptr;
         if (last) {
             last->next = c;

@@ -20,6 +20,8 @@ constexpr int kMaxPassNesting = 64;
 struct RunningPass {
     KVE_scripter* script;
     int released;
+    int line;        // compiled code: source line of the line running now
+    int textOffset;  // text interpreter: offset of the line running now
 };
 RunningPass gRunning[kMaxPassNesting];
 int gRunningDepth = 0;
@@ -39,7 +41,7 @@ public:
         }
         if (gNestingCutOff) return;
         slot_ = gRunningDepth++;
-        gRunning[slot_] = {s, 0};
+        gRunning[slot_] = {s, 0, 0, -1};
     }
     ~PassGuard() {
         if (slot_ < 0) return;
@@ -48,6 +50,9 @@ public:
     }
     bool entered() const { return slot_ >= 0; }
     bool released() const { return gRunning[slot_].released != 0; }
+    // Where the pass is, for diagnostics that name the script line.
+    void At(const KVE_comscrinstr* c) { gRunning[slot_].line = c->line; }
+    void AtText(int offset) { gRunning[slot_].textOffset = offset; }
 
 private:
     int slot_ = -1;
@@ -256,6 +261,7 @@ int ExecuteCompiledKVEScript(KVE_scripter* theScript) {
 
     KVE_comscrinstr* c = theScript->startWith;
     while (c) {
+        guard.At(c);
         if (!isMacro) gHumanScriptTarget = theScript->caller;
         signed char kind = c->instructionType;
         if (st.SkippingZeroRepeat() && kind != kLineEndrepeat) {
@@ -369,6 +375,7 @@ int InterpretScriptText(KVE_scripter* s) {
     while (true) {
         lineStart = pos;
         if (!KVE_NextScriptLine(s->contents, length, &pos, line, sizeof line)) break;
+        guard.AtText(lineStart);
         gHumanScriptTarget = s->caller;
         MakeKVECommandOutOfLine(line, cmd, parms);
         int kind = KVE_BlockWordKind(cmd);
@@ -429,7 +436,6 @@ int InterpretScriptText(KVE_scripter* s) {
         if (levelChanged || guard.released()) return 1;
         if (endPass) break;
     }
-    (void)lineStart;
     s->offset = s->looping ? s->loopOffset : pos;
     return 1;
 }
@@ -440,6 +446,25 @@ int ExecuteKVECommandScript(KVE_scripter* theScript) {
     if (theScript->allCompiled) return ExecuteCompiledKVEScript(theScript);
     if (levelChanged) return 1;
     return InterpretScriptText(theScript);
+}
+
+const char* KVE_RunningScriptPlace(int* line) {
+    // The innermost pass of a script that came from a file; a macro body has
+    // no file of its own and is placed at the line that called it.
+    for (int i = gRunningDepth - 1; i >= 0; --i) {
+        const RunningPass& p = gRunning[i];
+        if (p.released || !p.script || !p.script->signature[0]) continue;
+        int n = p.line;
+        if (p.textOffset >= 0) {
+            n = 1;
+            for (int k = 0; k < p.textOffset && p.script->contents[k]; ++k)
+                if (p.script->contents[k] == '\r' || p.script->contents[k] == '\n') ++n;
+        }
+        if (line) *line = n;
+        return p.script->signature;
+    }
+    if (line) *line = 0;
+    return nullptr;
 }
 
 static void ResetExecutor() {

@@ -6,6 +6,7 @@
 
 #include "models/KVE_Import.h"
 #include "render/KVE_Textures.h"
+#include "script/KVE_Diagnostics.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_GamePath.h"
 #include "world/KVE_Mesh.h"
@@ -46,6 +47,11 @@ void kveinstr_mesh(char* parms, char* buffer) {
     if (!QuotedName(parms, name, sizeof(name))) return;
     if (!KVE_PathInGameFolder(name, "mesh")) return;
     std::string path = std::string(routePath) + name;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        KVE_DiagnoseMissingFile("mesh file", name, ("\"" + path + "\"").c_str());
+    }
     ImportModelWithAutoDetect(path.data(), 1.0f);
 }
 

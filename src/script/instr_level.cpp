@@ -4,7 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
+#include <string>
+
 #include "models/KVE_Models.h"
+#include "script/KVE_Diagnostics.h"
 #include "script/KVE_Scripts.h"
 #include "script/instr_words.h"
 #include "shell/KVE_GamePath.h"
@@ -48,6 +53,39 @@ bool ModelNameInGameFolder(const char* name) {
     return KVE_PathInGameFolder(path, "make") != 0;
 }
 
+bool IsFolder(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsReadableFile(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// A model that make could not place: when no file stands under either
+// folder an object's model is looked up in, the diagnostic names both paths.
+void DiagnoseModelNotFound(const char* name) {
+    char levelPath[3 * kPathSize], gamePath[3 * kPathSize];
+    std::snprintf(levelPath, sizeof levelPath, "%sModels%c%s", currentLevelFolder, kDirectoryDevider, name);
+    std::snprintf(gamePath, sizeof gamePath, "%sModels%c%s", routePath, kDirectoryDevider, name);
+    if (IsReadableFile(levelPath) || IsReadableFile(gamePath)) return;  // there: its reader has spoken
+    std::string tried = std::string("\"") + levelPath + "\"";
+    if (!KVE_EqualString(levelPath, gamePath)) tried += std::string(", \"") + gamePath + "\"";
+    KVE_DiagnoseMissingFile("model", name, tried.c_str());
+}
+
+// A level folder that level cannot enter: missing, or without its load
+// script.
+void DiagnoseLevelFolder(const char* name, const char* folderPath) {
+    const std::string loadScript = std::string(folderPath) + "load script.txt";
+    if (!IsFolder(folderPath)) {
+        KVE_DiagnoseMissingFile("level folder", name, ("\"" + std::string(folderPath) + "\"").c_str());
+    } else if (!IsReadableFile(loadScript.c_str())) {
+        KVE_DiagnoseMissingFile("load script of level", name, ("\"" + loadScript + "\"").c_str());
+    }
+}
+
 void CopyScripts(const human_being* from, human_being* to) {
     KVE_scripter* last = nullptr;
     for (const KVE_scripter* s = from->scripts; s; s = s->next) {
@@ -78,6 +116,7 @@ void kveinstr_make(char* parms, char* buffer) {
     human_being* h = AddHuman2(name);
     if (!h) {
         OutputToConsole("//Could not find model!\n");
+        DiagnoseModelNotFound(name);
         return;
     }
     if (selHuman && selHuman->mdl) selHuman->mdl->drawBoxes = 0;
@@ -138,6 +177,8 @@ void kveinstr_level(char* parms, char* buffer) {
     char path[kPathSize];
     const int n = std::snprintf(path, sizeof path, "%s%s%c", routePath, name, kDirectoryDevider);
     if (n < 0 || n >= static_cast<int>(sizeof path)) return;
+    // Said before the level is left: the teardown ends the running script.
+    DiagnoseLevelFolder(name, path);
     LoadLevel(path);
 }
 

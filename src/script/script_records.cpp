@@ -3,9 +3,11 @@
 // disposing of them.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <sys/stat.h>
 
+#include "script/KVE_Diagnostics.h"
 #include "script/KVE_Scripts.h"
 
 KVE_scripter baseScript = {};
@@ -124,6 +126,7 @@ KVE_scripter* LoadScript(const char* fileName) {
     size_t skip = std::strlen(routePath);
     size_t len = std::strlen(fileName);
     KVE_CopyString(s->signature, skip <= len ? fileName + skip : "");
+    KVE_DiagnoseScriptText(s->signature, s->contents);
     return s;
 }
 
@@ -166,6 +169,7 @@ void KVESetScript(const char* shortFileArg, int evMask) {
         char msg[2 * kPathSize + 64];
         std::snprintf(msg, sizeof msg, "//Error loading script: \"%s\"\n", toGame ? fullPath : shortFile);
         OutputToConsole(msg);
+        KVE_DiagnoseMissingFile("script", shortFile, ("\"" + std::string(fullPath) + "\"").c_str());
         return;
     }
     if (r < 0) {
@@ -178,6 +182,7 @@ void KVESetScript(const char* shortFileArg, int evMask) {
         KVE_CopyString(found->contents, text);
         FindBugsInScript(text);
         CompileScript(found);
+        KVE_DiagnoseScriptText(found->signature, found->contents);
     } else {
         target = NewKVEScript(text);
         KVE_CopyString(target->signature, shortFile);
@@ -190,6 +195,13 @@ void KVESetScript(const char* shortFileArg, int evMask) {
             last->next = target;
         } else {
             selHuman->scripts = target;
+        }
+        KVE_DiagnoseScriptText(target->signature, target->contents);
+        // An object's script runs only on the events of its mask.
+        if (!toGame && evMask <= 0) {
+            const std::string what = "script \"" + std::string(shortFile) + "\" attached to an object " +
+                                     (evMask < 0 ? "without an event mask" : "with event mask 0") + " never runs";
+            KVE_DiagnoseHere(what.c_str());
         }
     }
     if (evMask >= 0) target->eventMask = evMask;

@@ -272,6 +272,7 @@ struct KVE_PlayerOptions {
     bool headless = false;
     bool help = false;
     bool version = false;
+    bool quiet = false;  // no diagnostics on standard error
     int width = 0;  // 0: not given
     int height = 0;
     long fixedStepMs = 0;   // 0: real clock

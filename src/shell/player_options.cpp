@@ -30,6 +30,7 @@ const char kUsage[] =
     "                        FRAME keydown|keyup NAME, FRAME mousemove X Y,\n"
     "                        FRAME mousedown|mouseup left|right|middle, FRAME quit\n"
     "  --sound-out FILE      mix the sound into a WAV file in step with the game clock\n"
+    "  --quiet               no diagnostics (FILE:LINE: ...) on standard error\n"
     "  --help                show this text\n"
     "  --version             show the version\n"
     "\n"
@@ -145,6 +146,8 @@ int KVE_ParseOptions(int argc, char** argv, KVE_PlayerOptions* out, char* err, s
             if (!flag(&out->help)) return 0;
         } else if (std::strcmp(name, "--version") == 0) {
             if (!flag(&out->version)) return 0;
+        } else if (std::strcmp(name, "--quiet") == 0) {
+            if (!flag(&out->quiet)) return 0;
         } else if (std::strcmp(name, "--windowed") == 0) {
             if (!flag(&out->windowed)) return 0;
         } else if (std::strcmp(name, "--headless") == 0) {

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <string>
 
 #include "models/KVE_ModelCache.h"
 #include "render/KVE_Screenshot.h"
+#include "script/KVE_Diagnostics.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_win_types.h"
 #include "sound/KVE_Sound.h"
@@ -54,6 +56,8 @@ void ChooseScreen(const KVE_PlayerOptions& opt) {
     screenRect = {0, 0, w, h};
     startLoc = {w / 2, h / 2};
 }
+
+void DiagnosticToStderr(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 void Shutdown() {
     KVE_SoundShutdown();
@@ -106,6 +110,9 @@ int KVE_PlayerMain(int argc, char** argv) {
     gHeadless = opt.headless;
     toDialog = MyOutputToDialog;
     toConsole = MyOutputToConsole;
+    toDiagnostics = opt.quiet ? nullptr : DiagnosticToStderr;
+    // A running game's output shows at once, also through a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // 2. Paths, tint and clock.
     gFixedStepMs = opt.fixedStepMs;
     init();
@@ -143,6 +150,8 @@ int KVE_PlayerMain(int argc, char** argv) {
     char path[kPathSize + 64];
     std::snprintf(path, sizeof path, "%sData/game script.txt", routePath);
     KVE_scripter* game = LoadScript(path);
+    if (!game && access(path, R_OK) != 0)
+        KVE_Diagnose(path, 0, ("cannot read the game script: " + std::string(std::strerror(errno))).c_str());
     if (!game) {
         OutputToDialog("Failed to initialize the game.");
         doIdle = 0;

@@ -1,11 +1,15 @@
 // The sound bank: 256 sample slots, 32 channels (OpenAL sources), one-shot
 // and looped 3D playback with distance attenuation, channel positions and
 // stopping, and the beep tone.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "script/KVE_Diagnostics.h"
 #include "script/KVE_Scripts.h"
 #include "sound/sound_internal.h"
 
@@ -17,6 +21,18 @@ ALuint gBeepBuffer = 0;
 
 namespace {
 inline bool ValidSlot(int slot) { return slot >= 0 && slot < kNumSampleSlots; }
+
+// The diagnostic of a sound that could not be loaded: missing, or there but
+// not a sound the player can decode.
+void DiagnoseSoundFile(const char* fileName) {
+    const std::string path = std::string(routePath) + fileName;
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        KVE_DiagnoseHere(("\"" + path + "\" is not a readable sound file").c_str());
+    } else {
+        KVE_DiagnoseMissingFile("sound", fileName, ("\"" + path + "\"").c_str());
+    }
+}
 inline bool ValidChannel(int c) { return c >= 0 && c < kNumSoundChannels; }
 
 bool SourceIsBusy(ALuint src) {
@@ -161,6 +177,7 @@ int LoadSampleIntoSlot(int slot, const char* fileName) {
         char msg[kPathSize + 64];
         std::snprintf(msg, sizeof msg, "//Error loading sound: \"%s\"\n", fileName);
         OutputToConsole(msg);
+        DiagnoseSoundFile(fileName);
         return 0;
     }
     return 1;
