@@ -32,6 +32,13 @@ void ResetSegmentState() {
 KVE_ResetRegistration gResetSegments(ResetSegmentState);
 
 vector_type Sub(vector_type a, vector_type b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+// The same arithmetic as CrossProduct and DotProduct, in this file so that
+// the segment-triangle test, the innermost step of every segment query,
+// needs no calls.
+inline vector_type Cross(vector_type a, vector_type b) {
+    return vector_type{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float Dot(vector_type a, vector_type b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Which objects a segment query may hit.
 struct ObjectFilter {
@@ -155,11 +162,11 @@ int collide_linesegment_boundingbox(vector_type bbox_min, vector_type bbox_max, 
 int LineSegmentCollidesWithTriangle(vector_type* plane, vector_type* lineA, vector_type* lineB, vector_type* I) {
     const vector_type u = Sub(plane[1], plane[0]);
     const vector_type v = Sub(plane[2], plane[0]);
-    const vector_type n = CrossProduct(u, v);
+    const vector_type n = Cross(u, v);
     const vector_type dir = Sub(*lineB, *lineA);
     const vector_type w0 = Sub(*lineA, plane[0]);
-    const float a = -DotProduct(n, w0);
-    const float b = DotProduct(n, dir);
+    const float a = -Dot(n, w0);
+    const float b = Dot(n, dir);
     if (std::fabs(b) < 0.000001f) return 0;  // parallel, or lying in the plane
     const float r = a / b;
     if (r < 0.0f || r > 1.0f) return 0;
@@ -171,9 +178,9 @@ int LineSegmentCollidesWithTriangle(vector_type* plane, vector_type* lineA, vect
         s2 = point.y;
         s3 = point.z;
     }
-    const float uu = DotProduct(u, u), uv = DotProduct(u, v), vv = DotProduct(v, v);
+    const float uu = Dot(u, u), uv = Dot(u, v), vv = Dot(v, v);
     const vector_type w = Sub(point, plane[0]);
-    const float wu = DotProduct(w, u), wv = DotProduct(w, v);
+    const float wu = Dot(w, u), wv = Dot(w, v);
     const float D = uv * uv - uu * vv;
     if (D == 0.0f) return 0;  // degenerate triangle
     const float s = (uv * wv - vv * wu) / D;

@@ -41,8 +41,8 @@ float Centre(const QueryItemBox& b, int axis) { return 0.5f * b.min[axis] + 0.5f
 }  // namespace
 
 void BoxHierarchy::Clear() {
-    nodes_.clear();
-    nodes_.shrink_to_fit();
+    pairs_.clear();
+    pairs_.shrink_to_fit();
     boxes_.clear();
     boxes_.shrink_to_fit();
     ids_.clear();
@@ -55,13 +55,13 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
     if (n == 0) return;
     std::vector<uint32_t> order(n);
     for (uint32_t i = 0; i < n; ++i) order[i] = i;
-    nodes_.reserve(size_t(n) / 2 + 1);
+    pairs_.reserve(size_t(n) / 4 + 2);
 
     struct Job {
         uint32_t node, begin, end, depth;
     };
     std::vector<Job> jobs;
-    nodes_.push_back(Node{});
+    pairs_.push_back(NodePair{});
     jobs.push_back(Job{0, 0, n, 0});
     while (!jobs.empty()) {
         const Job job = jobs.back();
@@ -74,15 +74,15 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
             for (int k = 0; k < 3; ++k) c.min[k] = c.max[k] = Centre(b, k);
             centres.Grow(c);
         }
-        Node& node = nodes_[job.node];
+        Node& node = At(job.node);
         for (int k = 0; k < 3; ++k) {
             node.min[k] = bounds.min[k];
             node.max[k] = bounds.max[k];
         }
         const uint32_t count = job.end - job.begin;
         auto makeLeaf = [&] {
-            nodes_[job.node].start = job.begin;
-            nodes_[job.node].count = count;
+            At(job.node).start = job.begin;
+            At(job.node).count = count;
         };
         if (count <= kLeafItems) {
             makeLeaf();
@@ -149,11 +149,10 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
             std::nth_element(order.begin() + job.begin, order.begin() + mid, order.begin() + job.end,
                              [&](uint32_t a, uint32_t b) { return Centre(boxes[a], axis) < Centre(boxes[b], axis); });
         }
-        const uint32_t first = uint32_t(nodes_.size());
-        nodes_.push_back(Node{});
-        nodes_.push_back(Node{});
-        nodes_[job.node].start = first;
-        nodes_[job.node].count = 0;
+        const uint32_t first = uint32_t(pairs_.size()) * 2;
+        pairs_.push_back(NodePair{});
+        At(job.node).start = first;
+        At(job.node).count = 0;
         jobs.push_back(Job{first + 1, mid, job.end, job.depth + 1});
         jobs.push_back(Job{first, job.begin, mid, job.depth + 1});
     }
@@ -176,12 +175,12 @@ bool Overlaps(const B& b, const float lo[3], const float hi[3]) {
 }  // namespace
 
 void BoxHierarchy::CollectOverlapping(const float lo[3], const float hi[3], std::vector<uint32_t>* out) const {
-    if (nodes_.empty()) return;
+    if (pairs_.empty()) return;
     uint32_t stack[kMaxDepth + 2];
     int top = 0;
     stack[top++] = 0;
     while (top > 0) {
-        const Node& node = nodes_[stack[--top]];
+        const Node& node = At(stack[--top]);
         if (!Overlaps(node, lo, hi)) continue;
         if (node.count) {
             for (uint32_t i = node.start; i < node.start + node.count; ++i)
@@ -195,13 +194,13 @@ void BoxHierarchy::CollectOverlapping(const float lo[3], const float hi[3], std:
 
 void BoxHierarchy::CollectNearSegment(const double a[3], const double b[3], double margin,
                                       std::vector<uint32_t>* out) const {
-    if (nodes_.empty()) return;
+    if (pairs_.empty()) return;
     const SegmentProbe probe(a, b, margin);
     uint32_t stack[kMaxDepth + 2];
     int top = 0;
     stack[top++] = 0;
     while (top > 0) {
-        const Node& node = nodes_[stack[--top]];
+        const Node& node = At(stack[--top]);
         if (probe.Entry(node) < 0.0) continue;
         if (node.count) {
             for (uint32_t i = node.start; i < node.start + node.count; ++i)

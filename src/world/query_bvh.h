@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,7 @@ public:
     // Builds over boxes[i] with ids[i] (finite coordinates only).
     void Build(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids);
     void Clear();
-    bool Empty() const { return nodes_.empty(); }
+    bool Empty() const { return pairs_.empty(); }
     // Appends the ids of the items whose box overlaps [lo, hi], bounds
     // included (the comparison of ix_box_box_aligned, on the same floats).
     void CollectOverlapping(const float lo[3], const float hi[3], std::vector<uint32_t>* out) const;
@@ -40,8 +41,11 @@ public:
     // place in leaf order, see IdAt) and returns the segment parameter (0 at
     // a, 1 at b) beyond which nothing is wanted any more; nodes the segment
     // enters later are skipped. The caller tests the items itself.
-    template <typename Visit>
-    void VisitAlongSegment(const double a[3], const double b[3], double margin, Visit visit) const;
+    // prefetchLeaf(first slot, count) is called for leaves about to be
+    // visited, so that the caller can ask for its data early.
+    template <typename Visit, typename Prefetch>
+    void VisitAlongSegment(const double a[3], const double b[3], double margin, Visit visit,
+                           Prefetch prefetchLeaf) const;
 
     // The items in leaf order (callers keep their own data in this order, so
     // that a leaf's items lie side by side).
@@ -55,7 +59,14 @@ private:
         uint32_t start;  // inner node: index of the first of its two children; leaf: first item
         uint32_t count;  // 0 for an inner node
     };
-    std::vector<Node> nodes_;
+    // Two children share one cache line: node i is pairs_[i / 2].child[i % 2];
+    // the root is node 0 and node 1 is unused.
+    struct alignas(64) NodePair {
+        Node child[2];
+    };
+    std::vector<NodePair> pairs_;
+    Node& At(uint32_t i) { return pairs_[i >> 1].child[i & 1]; }
+    const Node& At(uint32_t i) const { return pairs_[i >> 1].child[i & 1]; }
     std::vector<QueryItemBox> boxes_;  // item boxes in leaf order
     std::vector<uint32_t> ids_;        // item ids in leaf order
 
@@ -79,14 +90,12 @@ public:
         double Entry(const float lo[3], const float hi[3]) const {
             double t0 = 0.0, t1 = 1.0;
             for (int k = 0; k < 3; ++k) {
-                double n = (double(lo[k]) - margin - a[k]) * inv[k];
-                double f = (double(hi[k]) + margin - a[k]) * inv[k];
-                if (n > f) std::swap(n, f);
-                t0 = n > t0 ? n : t0;
-                t1 = f < t1 ? f : t1;
-                if (t0 > t1) return -1.0;
+                const double n = (double(lo[k]) - margin - a[k]) * inv[k];
+                const double f = (double(hi[k]) + margin - a[k]) * inv[k];
+                t0 = std::max(t0, std::min(n, f));
+                t1 = std::min(t1, std::max(n, f));
             }
-            return t0;
+            return t0 <= t1 ? t0 : -1.0;
         }
         template <typename B>
         double Entry(const B& b) const {
@@ -99,9 +108,10 @@ public:
     };
 };
 
-template <typename Visit>
-void BoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], double margin, Visit visit) const {
-    if (nodes_.empty()) return;
+template <typename Visit, typename Prefetch>
+void BoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], double margin, Visit visit,
+                                     Prefetch prefetchLeaf) const {
+    if (pairs_.empty()) return;
     const SegmentProbe probe(a, b, margin);
     struct Pending {
         uint32_t node;
@@ -110,13 +120,13 @@ void BoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], doubl
     Pending stack[kMaxDepth + 2];
     int top = 0;
     double reach = 1.0;
-    const double rootEntry = probe.Entry(nodes_[0]);
+    const double rootEntry = probe.Entry(At(0));
     if (rootEntry < 0.0) return;
     stack[top++] = Pending{0, rootEntry};
     while (top > 0) {
         const Pending p = stack[--top];
         if (p.entry > reach) continue;
-        const Node& node = nodes_[p.node];
+        const Node& node = At(p.node);
         if (node.count) {
             for (uint32_t i = node.start; i < node.start + node.count; ++i) {
                 const double wanted = visit(i);
@@ -124,8 +134,17 @@ void BoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], doubl
             }
             continue;
         }
-        const double e1 = probe.Entry(nodes_[node.start]);
-        const double e2 = probe.Entry(nodes_[node.start + 1]);
+        const Node& c1 = At(node.start);
+        const Node& c2 = At(node.start + 1);
+        const double e1 = probe.Entry(c1);
+        const double e2 = probe.Entry(c2);
+        // What the children lead to is needed next: ask for it now.
+        for (const Node* c : {&c1, &c2}) {
+            if (c->count)
+                prefetchLeaf(c->start, c->count);
+            else
+                __builtin_prefetch(&pairs_[c->start >> 1]);
+        }
         // The nearer child goes on top.
         const bool firstNearer = e1 >= 0.0 && (e2 < 0.0 || e1 <= e2);
         const Pending near{firstNearer ? node.start : node.start + 1, firstNearer ? e1 : e2};

@@ -302,12 +302,12 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
     double reach = INFINITY;
     const BoxHierarchy::SegmentProbe probe(pa, pb, margin);
     auto take = [&](const TriangleCopy& c) {
-        if (!c.complete || !own(c.min, c.max)) return;
+        if (!c.complete) return;
         vector_type plane[3] = {c.corners[0], c.corners[1], c.corners[2]}, point;
         if (LineSegmentCollidesWithTriangle(plane, &a, &b, &point) != 1) return;
-        // Whether the search gives a triangle matters only for the ones hit;
-        // the walk's marks are looked at for those alone.
-        if (!q.shape.Marks(c.treeBox, own)) return;
+        // Whether the search gives a triangle matters only for the ones hit:
+        // its own box and the walk's marks are looked at for those alone.
+        if (!own(c.min, c.max) || !q.shape.Marks(c.treeBox, own)) return;
         hit->any = true;
         const float d = vectorDistance(a, point);
         if (hit->nearest && !(d < hit->distance || (d == hit->distance && c.id < nearestOrder))) return;
@@ -319,12 +319,19 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
         if (length > 0.0 && d < INFINITY) reach = std::min(reach, (double(d) * (1.0 + kMarginScale) + margin) / length);
     };
     for (uint32_t id : q.oddTrigs) take(q.CopyOf(id));
-    q.trigTree.VisitAlongSegment(pa, pb, margin, [&](uint32_t slot) {
-        const TriangleCopy& c = q.trigCopies[slot];
-        const double entry = probe.Entry(c.min, c.max);
-        if (entry >= 0.0 && entry <= reach) take(c);
-        return reach;
-    });
+    q.trigTree.VisitAlongSegment(
+        pa, pb, margin,
+        [&](uint32_t slot) {
+            const TriangleCopy& c = q.trigCopies[slot];
+            const double entry = probe.Entry(c.min, c.max);
+            if (entry >= 0.0 && entry <= reach) take(c);
+            return reach;
+        },
+        [&](uint32_t first, uint32_t count) {
+            const char* from = reinterpret_cast<const char*>(&q.trigCopies[first]);
+            const char* to = reinterpret_cast<const char*>(&q.trigCopies[first + count - 1] + 1);
+            for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
+        });
     return true;
 }
 
