@@ -37,6 +37,12 @@ using KVE_OperandReport = std::function<void(const KVE_OperandNote&)>;
 // macro bodies too.
 void KVE_CheckScriptOperands(const char* text, const KVE_OperandReport& report);
 
+// Both kinds of finding of a text in line order: on each line the checker's
+// finding, then the operand notes; the block counts last. Each call gets one
+// of the two, the other is null. Returns the number of ERROR findings.
+using KVE_FindingReport = std::function<void(const KVE_CheckFinding*, const KVE_OperandNote*)>;
+int KVE_ScriptFindings(const char* text, const KVE_FindingReport& report);
+
 // Where the diagnostics go; null (the default) turns them off. The player
 // sets it to standard error unless started with --quiet.
 extern KVE_OutputFunc toDiagnostics;

@@ -3,11 +3,9 @@
 // script file and line that caused it.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unordered_set>
-#include <vector>
 
 #include "script/KVE_Diagnostics.h"
 
@@ -48,25 +46,19 @@ void KVE_DiagnoseHere(const char* what, const char* file) {
 
 void KVE_DiagnoseScriptText(const char* signature, const char* text) {
     if (!toDiagnostics || !text) return;
-    struct Entry {
-        int line;
-        int order;  // the checker's findings, then the notes of the line, then the block counts
-        std::string what;
-    };
-    std::vector<Entry> entries;
-    KVE_CheckScript(text, [&](const KVE_CheckFinding& f) { entries.push_back({f.line, f.atEnd ? 2 : 0, f.what}); });
-    KVE_CheckScriptOperands(text, [&](const KVE_OperandNote& n) {
-        entries.push_back({n.line, 1, std::string(n.word) + ": " + n.what});
+    KVE_ScriptFindings(text, [&](const KVE_CheckFinding* f, const KVE_OperandNote* n) {
+        if (f) {
+            KVE_Diagnose(signature, f->line, f->what);
+        } else {
+            KVE_Diagnose(signature, n->line, (std::string(n->word) + ": " + n->what).c_str());
+        }
     });
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.line != b.line ? a.line < b.line : a.order < b.order;
-    });
-    for (const Entry& e : entries) KVE_Diagnose(signature, e.line, e.what.c_str());
 }
 
 void KVE_DiagnoseMissingFile(const char* what, const char* name, const char* tried) {
     if (!toDiagnostics) return;
-    std::string text = std::string(what) + " \"" + (name ? name : "") + "\" not found (tried " + (tried ? tried : "") + ")";
+    const std::string text =
+        std::string(what) + " \"" + (name ? name : "") + "\" not found (tried " + (tried ? tried : "") + ")";
     KVE_DiagnoseHere(text.c_str());
 }
 

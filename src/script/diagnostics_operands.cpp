@@ -1,20 +1,14 @@
 // Operand notes of a whole script text: every instruction line's parameters
-// are held against the forms its instruction accepts.
+// are held against the forms its instruction accepts. And the findings of a
+// text in the order authors read them: by line, the checker's and the notes
+// together.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "script/KVE_Diagnostics.h"
-
-namespace {
-// What is wrong with the parameters of one instruction line; nothing when
-// they fit a form of the instruction.
-std::vector<std::string> OperandProblems(const char* word, const char* parms) {
-    (void)word;
-    (void)parms;
-    return {};
-}
-}  // namespace
+#include "script/operand_forms.h"
 
 void KVE_CheckScriptOperands(const char* text, const KVE_OperandReport& report) {
     if (!text) return;
@@ -32,6 +26,39 @@ void KVE_CheckScriptOperands(const char* text, const KVE_OperandReport& report) 
         // The text's last line keeps its line end.
         size_t n = std::strlen(parms);
         while (n > 0 && (parms[n - 1] == '\r' || parms[n - 1] == '\n')) parms[--n] = '\0';
-        for (const std::string& what : OperandProblems(cmd, parms)) report(KVE_OperandNote{lineNumber, cmd, what.c_str()});
+        for (const std::string& what : KVE_CheckOperandsOf(cmd, parms))
+            report(KVE_OperandNote{lineNumber, cmd, what.c_str()});
     }
+}
+
+int KVE_ScriptFindings(const char* text, const KVE_FindingReport& report) {
+    struct Entry {
+        int order;  // the checker's finding of a line, then its notes, then the block counts
+        KVE_CheckFinding check;
+        KVE_OperandNote note;
+        std::string message, what, word;
+    };
+    std::vector<Entry> entries;
+    const int errors = KVE_CheckScript(text, [&](const KVE_CheckFinding& f) {
+        entries.push_back({f.atEnd ? 2 : 0, f, {}, f.message, f.what, ""});
+    });
+    KVE_CheckScriptOperands(text, [&](const KVE_OperandNote& n) {
+        entries.push_back({1, {}, n, "", n.what, n.word});
+    });
+    auto line = [](const Entry& e) { return e.order == 1 ? e.note.line : e.check.line; };
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        return line(a) != line(b) ? line(a) < line(b) : a.order < b.order;
+    });
+    for (Entry& e : entries) {
+        if (e.order == 1) {
+            e.note.word = e.word.c_str();
+            e.note.what = e.what.c_str();
+            report(nullptr, &e.note);
+        } else {
+            e.check.message = e.message.c_str();
+            e.check.what = e.what.c_str();
+            report(&e.check, nullptr);
+        }
+    }
+    return errors;
 }

@@ -7,7 +7,6 @@
 // "// FILE" before them. The exit status is 2 when a file cannot be read or
 // is too long, else 1 when any message is an ERROR, else 0; notes never
 // change it.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,26 +49,16 @@ struct Source {
     std::string shown;
 };
 
-// The findings of one text, the checker's lines and the operand notes in
-// line order. Returns the number of ERROR lines.
+// The findings of one text as korvane-check prints them. Returns the number
+// of ERROR lines.
 int Findings(const char* text, std::string* out) {
-    struct Entry {
-        int line;
-        int order;  // the checker's lines, then the notes of that line, then the block counts
-        std::string text;
-    };
-    std::vector<Entry> entries;
-    const int errors = KVE_CheckScript(text, [&](const KVE_CheckFinding& f) {
-        entries.push_back({f.line, f.atEnd ? 2 : 0, f.message});
+    return KVE_ScriptFindings(text, [&](const KVE_CheckFinding* f, const KVE_OperandNote* n) {
+        if (f) {
+            *out += f->message;
+        } else {
+            *out += "// NOTE l." + std::to_string(n->line) + ": " + n->word + ": " + n->what + "\n";
+        }
     });
-    KVE_CheckScriptOperands(text, [&](const KVE_OperandNote& n) {
-        entries.push_back({n.line, 1, "// NOTE l." + std::to_string(n.line) + ": " + n.word + ": " + n.what + "\n"});
-    });
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.line != b.line ? a.line < b.line : a.order < b.order;
-    });
-    for (const Entry& e : entries) *out += e.text;
-    return errors;
 }
 }  // namespace
 

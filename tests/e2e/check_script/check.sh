@@ -48,6 +48,22 @@ head -c 9192 /dev/zero | tr '\0' 'x' >"$work/limit.txt"
 printf '// WARNING l.1: Unknown command: %s\n' "$(head -c 9192 /dev/zero | tr '\0' 'x' | cut -c1-511)" >"$work/limit.expected"
 expect_run at-limit 0 "$work/limit.expected" "$work/limit.txt"
 
+# Operand notes stand among the checker's lines in line order, before the
+# block counts; they do not change the exit status.
+printf 'seti 17,1\nelse\nif i,1,=,2\nJump\nseti 1\n' >"$work/notes.txt"
+cat >"$work/notes.expected" <<'OUT'
+// NOTE l.1: seti: register 17 outside 1..16
+// ERROR l.2: "else" out of if-statement
+// WARNING l.4: Unknown command: Jump
+// NOTE l.5: seti: wrong number of fields (1, takes 2)
+// ERROR: Amount of "if" does not match amount of "endif"
+// if: 1		endif: 0
+OUT
+expect_run notes 1 "$work/notes.expected" "$work/notes.txt"
+printf 'setf 1,2,3\n' >"$work/notes-only.txt"
+printf '// NOTE l.1: setf: wrong number of fields (3, takes 2)\n' >"$work/notes-only.expected"
+expect_run notes-only 0 "$work/notes-only.expected" "$work/notes-only.txt"
+
 # Several files: a header before the findings of each file that has any.
 {
     echo "// $here/faulty.txt"; cat "$here/faulty.expected"
@@ -62,7 +78,7 @@ expect_run some-missing 2 "$work/some-missing.expected" "$work/warn.txt" "$work/
 game="$work/game"
 mkdir -p "$game/Data" "$game/hall"
 printf '// start\nlevel "hall"\n' >"$game/Data/game script.txt"
-printf 'make "box"\nscript "Data/box",1\nscript s1\n' >"$game/hall/load script.txt"
+printf 'make "box"\nscript "Data/box",1\nscript\n' >"$game/hall/load script.txt"
 printf 'seti 1,1\nelse\n' >"$game/Data/box.txt"
 printf '// Data/box.txt\n// ERROR l.2: "else" out of if-statement\n' >"$work/game.expected"
 expect_run game 1 "$work/game.expected" --game "$game"

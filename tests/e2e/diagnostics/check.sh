@@ -2,7 +2,9 @@
 # A game with an author's mistakes (a misspelt word, an object script
 # attached without an event mask, missing and unreadable model, sound,
 # texture, script and level files): each gets one FILE:LINE line on standard
-# error, while the console stays what it was. With --quiet the lines are gone
+# error (those of the script text as it is loaded, then those of the lines
+# as they run), while the console stays what it was. (Operand notes are left
+# out here: the project's game folders are kept free of them.) With --quiet the lines are gone
 # and the console is the same.
 set -uo pipefail
 build="$1"

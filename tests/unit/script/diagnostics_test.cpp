@@ -83,6 +83,15 @@ TEST_F(DiagnosticsTest, LoadedAndRefreshedScriptsAreDiagnosedOnce) {
     EXPECT_EQ("Data/a.txt:6: \"endif\" out of if-statement\nData/a.txt:6: 1 \"if\" but 2 \"endif\" in the script\n",
               Diagnostics());
 
+    // Operand notes come among the checker's findings, in line order.
+    Diagnostics().clear();
+    game_.Write("Data/c.txt", "seti 17,1\nelse\nsetf 1\n");
+    KVESetScript("Data/c.txt", -1);
+    EXPECT_EQ("Data/c.txt:1: seti: register 17 outside 1..16\n"
+              "Data/c.txt:2: \"else\" out of if-statement\n"
+              "Data/c.txt:3: setf: wrong number of fields (1, takes 2)\n",
+              Diagnostics());
+
     // A macro the text defines itself is known.
     Diagnostics().clear();
     game_.Write("Data/b.txt", "Jump\nbegin Jump\nseti 1,2\nend\n");
