@@ -13,7 +13,10 @@ KVE_OutputFunc toDiagnostics = nullptr;
 
 namespace {
 // Lines already given: a script refreshed every frame, or a sound that
-// fails in a loop, is told about once.
+// fails in a loop, is told about once. A game that makes ever new mistakes
+// (names counted up in a loop) is told about its first ones only, so that
+// neither the memory of them nor standard error grows without end.
+constexpr size_t kMaxDiagnostics = 1000;
 std::unordered_set<std::string> gGiven;
 
 void ForgetGivenDiagnostics() { gGiven.clear(); }
@@ -29,7 +32,11 @@ void KVE_Diagnose(const char* file, int line, const char* what) {
         text += ": ";
     }
     text += what;
-    if (!gGiven.insert(text).second) return;
+    if (gGiven.size() > kMaxDiagnostics || !gGiven.insert(text).second) return;
+    if (gGiven.size() > kMaxDiagnostics) {
+        toDiagnostics("(no further diagnostics: too many)");
+        return;
+    }
     toDiagnostics(text.c_str());
 }
 

@@ -138,6 +138,17 @@ TEST_F(DiagnosticsTest, ALevelFolderWithoutItsLoadScript) {
               Diagnostics());
 }
 
+TEST_F(DiagnosticsTest, EverNewMistakesAreToldUpToALimit) {
+    // A script that loads "Sounds/1.wav", "Sounds/2.wav", ... for ever.
+    for (int i = 1; i <= 1500; ++i)
+        KVE_Diagnose("Data/game script.txt", 3, ("sound \"" + std::to_string(i) + ".wav\" not found").c_str());
+    const std::string& all = Diagnostics();
+    EXPECT_NE(std::string::npos, all.find("\"1000.wav\" not found\n(no further diagnostics: too many)\n"));
+    EXPECT_EQ(std::string::npos, all.find("1001.wav"));
+    EXPECT_EQ(all.size() - 1, all.rfind("(no further diagnostics: too many)\n") +
+                                  std::string("(no further diagnostics: too many)").size());
+}
+
 TEST_F(DiagnosticsTest, TurnedOffSaysNothing) {
     toDiagnostics = nullptr;
     game_.Write("Data/a.txt", "mkae\n");
