@@ -224,6 +224,7 @@ void kveinstr_setName(char* parms, char* buffer) {
     KVE_ScanNameOrText(parms, selHuman->name, sizeof selHuman->name);
     DropLineEnd(selHuman->name);
     if (HumanNameAlreadyUsed(selHuman)) KVE_CopyString(selHuman->name, oldName);
+    HumanRenamed(selHuman);
 }
 
 void kveinstr_getTeam(char* parms, char* buffer) {

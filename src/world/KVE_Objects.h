@@ -25,6 +25,8 @@ void RemoveHuman(human_being* h);
 void DisposeHuman(human_being* h);
 human_being* GetHumanByName(const char* name);
 int HumanNameAlreadyUsed(human_being* h);
+// An object's name was written in place (setName): its look-up follows.
+void HumanRenamed(human_being* h);
 void BuildFreeHumanNameByModelSignature(human_being* h);
 // Frees every object (a level is left); gBiggestID returns to 0.
 void DisposeAllHumans();

@@ -6,6 +6,7 @@
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
 #include "world/KVE_Objects.h"
+#include "world/object_name_index.h"
 
 long gBiggestID = 0;
 human_being wasteHuman = {};
@@ -29,6 +30,7 @@ bool ModelPath(char* out, size_t size, const char* folder, const char* modelName
 void ResetObjectList() {
     // Records still linked are freed; the sentinel stays for the whole run.
     DisposeAllHumans();
+    ObjectIndexReset();
     gBiggestID = 0;
     wasteHuman = human_being{};
     gPokeObject = nullptr;
@@ -64,20 +66,20 @@ human_being* AddHuman2(const char* modelName) {
         if (!ModelPath(path, sizeof path, routePath, modelName) || !FileExists(path)) return nullptr;
     }
     InitObjectList();
-    for (humanPtr = baseHuman; humanPtr->next; humanPtr = humanPtr->next) {
-    }
-    human_being* last = humanPtr;
+    human_being* last = ObjectIndexLast();
     human_being* h = new human_being();
     last->next = h;
     ZeroHuman(h);
     h->tempf[0] = 100.0f;
     h->next = nullptr;
+    ObjectIndexAppended(h);
 
     kvnmdl* mdl = new kvnmdl();
     mdl->next = nullptr;
     mdl->parent = h;
     if (!Load_Korvane_Mdl(path, mdl)) {
         Dispose_Korvane_Mdl(mdl);
+        ObjectIndexRemoving(h, last, nullptr);
         delete h;
         last->next = nullptr;
         humanPtr = last;
@@ -91,6 +93,21 @@ human_being* AddHuman2(const char* modelName) {
     return h;
 }
 
+namespace {
+
+// "<base><n>", the base cut so that both fit the 32 characters of a name.
+void NumberedName(char (&out)[kHumanNameSize], const char* base, unsigned long n) {
+    char number[24];
+    const int digits = std::snprintf(number, sizeof number, "%lu", n);
+    const size_t room = kHumanNameSize - 1 - static_cast<size_t>(digits);
+    size_t keep = std::strlen(base);
+    if (keep > room) keep = room;
+    std::memcpy(out, base, keep);
+    std::memcpy(out + keep, number, static_cast<size_t>(digits) + 1);
+}
+
+}  // namespace
+
 void BuildFreeHumanNameByModelSignature(human_being* h) {
     if (!h || !h->mdl) return;
     char base[kModelNameSize];
@@ -98,40 +115,38 @@ void BuildFreeHumanNameByModelSignature(human_being* h) {
     size_t len = std::strlen(base);
     base[len > 4 ? len - 4 : 0] = '\0';  // the extension goes
     h->name[0] = '\0';
-    char number[24];
+    ObjectIndexRenamed(h);
+    // The lowest free number is the answer; the index knows the numbers
+    // below its hint are taken, which the name just below confirms.
     char candidate[kHumanNameSize];
-    for (unsigned long n = 1;; ++n) {
-        int digits = std::snprintf(number, sizeof number, "%lu", n);
-        // A long base is cut so that base and number fit the 32 characters.
-        size_t room = kHumanNameSize - 1 - static_cast<size_t>(digits);
-        size_t keep = std::strlen(base);
-        if (keep > room) keep = room;
-        std::memcpy(candidate, base, keep);
-        std::memcpy(candidate + keep, number, static_cast<size_t>(digits) + 1);
+    unsigned long n = ObjectIndexFirstFreeNumber(base);
+    if (n > 1) {
+        NumberedName(candidate, base, n - 1);
+        if (!GetHumanByName(candidate)) n = 1;
+    }
+    for (;; ++n) {
+        NumberedName(candidate, base, n);
         if (!GetHumanByName(candidate)) break;
     }
     KVE_CopyString(h->name, candidate);
+    ObjectIndexRenamed(h);
+    ObjectIndexNumberTaken(base, n);
 }
 
-// Walks of the list leave the shared cursor on the last record visited.
+// Look-ups leave the shared cursor where a walk of the list would: on the
+// object found, else on the last record.
 human_being* GetHumanByName(const char* name) {
     if (!baseHuman || !name) return nullptr;
-    humanPtr = baseHuman;
-    for (human_being* h = baseHuman->next; h; h = h->next) {
-        humanPtr = h;
-        if (KVE_EqualString(h->name, name)) return h;
-    }
-    return nullptr;
+    return ObjectIndexFind(name);
 }
 
 int HumanNameAlreadyUsed(human_being* h) {
     if (!h || !baseHuman) return 0;
-    humanPtr = baseHuman;
-    for (human_being* other = baseHuman->next; other; other = other->next) {
-        humanPtr = other;
-        if (other != h && KVE_EqualString(other->name, h->name)) return 1;
-    }
-    return 0;
+    return ObjectIndexFind(h->name, h) ? 1 : 0;
+}
+
+void HumanRenamed(human_being* h) {
+    if (h) ObjectIndexRenamed(h);
 }
 
 void DisposeHuman(human_being* h) {
@@ -150,6 +165,7 @@ void RemoveHuman(human_being* h) {
         if (humanPtr->next != h) continue;
         human_being* before = humanPtr;
         human_being* after = h->next;
+        ObjectIndexRemoving(h, before, after);
         DisposeHuman(h);
         before->next = after;
         break;
@@ -168,6 +184,7 @@ void DisposeAllHumans() {
     if (!baseHuman) return;
     human_being* h = baseHuman->next;
     baseHuman->next = nullptr;
+    ObjectIndexReset();
     while (h) {
         human_being* next = h->next;
         DisposeHuman(h);
