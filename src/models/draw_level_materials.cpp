@@ -13,26 +13,49 @@ bool AnyTexture(const unsigned int* textures, unsigned int count) {
 }
 }  // namespace
 
-void MaterialToRenderer(kvnmtrl* mat, int unused) {
-    if (!mat) return;
-    if (mat->matDiffuse[3] == 0.0f && mat->transparencyMode == 1) return;
-    ApplyMaterialColours(*mat);
-    if (mat->wireSize > 0.0f) {
+bool ApplyLevelMaterialState(const kvnmtrl& mat) {
+    if (mat.matDiffuse[3] == 0.0f && mat.transparencyMode == 1) return false;
+    ApplyMaterialColours(mat);
+    if (mat.wireSize > 0.0f) {
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glLineWidth(mat->wireSize);
+        glLineWidth(mat.wireSize);
     } else {
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     }
-    ApplyMaterialBlending(*mat);
+    ApplyMaterialBlending(mat);
     // Level materials carry one u, v pair per triangle corner, so the
     // coordinates are given corner by corner, never through an array.
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    if (mat->mapType) {
+    if (mat.mapType) {
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, mat->materialTexture);
+        glBindTexture(GL_TEXTURE_2D, mat.materialTexture);
     } else {
         glDisable(GL_TEXTURE_2D);
     }
+    return true;
+}
+
+void DrawLevelTriangle(const kvnmtrl& mat, const unsigned int* indices, const float* uv, const float* faceNormal,
+                       const unsigned int* ownTexture) {
+    if (ownTexture) {
+        if (*ownTexture) {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, *ownTexture);
+        } else {
+            glDisable(GL_TEXTURE_2D);
+        }
+    }
+    glBegin(GL_TRIANGLES);
+    if (mat.shadeModel == 0 && faceNormal) glNormal3fv(faceNormal);
+    for (int c = 0; c < 3; ++c) {
+        if (uv) glTexCoord2f(uv[2 * c], uv[2 * c + 1]);
+        glArrayElement(static_cast<GLint>(indices[c]));
+    }
+    glEnd();
+}
+
+void MaterialToRenderer(kvnmtrl* mat, int unused) {
+    if (!mat || !ApplyLevelMaterialState(*mat)) return;
     if (!gMeshVertexArray || !gMeshVertexNormalArray || mat->numTriangles == 0 || !mat->indices) return;
     glVertexPointer(3, GL_FLOAT, 0, gMeshVertexArray);
     glNormalPointer(GL_FLOAT, 0, gMeshVertexNormalArray);
@@ -51,23 +74,9 @@ void MaterialToRenderer(kvnmtrl* mat, int unused) {
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * mat->numTriangles), GL_UNSIGNED_INT, mat->indices);
         return;
     }
-    const float* uv = mat->UVs;
     for (unsigned int t = 0; t < mat->numTriangles; ++t) {
-        if (own) {
-            if (own[t]) {
-                glEnable(GL_TEXTURE_2D);
-                glBindTexture(GL_TEXTURE_2D, own[t]);
-            } else {
-                glDisable(GL_TEXTURE_2D);
-            }
-        }
-        glBegin(GL_TRIANGLES);
-        if (mat->shadeModel == 0 && mat->faceNormals) glNormal3fv(&mat->faceNormals[3 * t]);
-        for (int c = 0; c < 3; ++c) {
-            if (uv) glTexCoord2f(uv[6 * t + 2 * c], uv[6 * t + 2 * c + 1]);
-            glArrayElement(static_cast<GLint>(mat->indices[3 * t + c]));
-        }
-        glEnd();
+        DrawLevelTriangle(*mat, &mat->indices[3 * t], mat->UVs ? &mat->UVs[6 * t] : nullptr,
+                          mat->faceNormals ? &mat->faceNormals[3 * t] : nullptr, own ? &own[t] : nullptr);
     }
     if (own) glDisable(GL_TEXTURE_2D);
 }

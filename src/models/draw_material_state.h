@@ -11,3 +11,14 @@ void ApplyMaterialColours(const kvnmtrl& mat);
 void ApplyMaterialBlending(const kvnmtrl& mat);
 // True when the material is not drawn at all (blended and fully transparent).
 bool MaterialIsInvisible(const kvnmtrl& mat);
+
+// A level material's state before its triangles: colours, fill or lines,
+// blending, the texture-coordinate array off, its texture. False when the
+// material draws nothing (blended and fully transparent).
+bool ApplyLevelMaterialState(const kvnmtrl& mat);
+// One level triangle given corner by corner through the current vertex
+// arrays: three vertex indices, six texture coordinates (or none), the face
+// normal for flat shading (or none), and the triangle's own texture when the
+// material shows those (null when it does not).
+void DrawLevelTriangle(const kvnmtrl& mat, const unsigned int* indices, const float* uv, const float* faceNormal,
+                       const unsigned int* ownTexture);

@@ -12,6 +12,7 @@
 
 #include "models/KVE_Models.h"
 #include "render/KVE_Fonts.h"
+#include "render/KVE_LevelDraw.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_Frame.h"
 #include "shell/KVE_win_types.h"
@@ -81,9 +82,11 @@ void SetFog() {
         glDisable(GL_FOG);
 }
 
+// The level's draw data is built when the mesh changes; each frame draws
+// the triangles of the boxes the culling kept.
 void DrawLevelMesh() {
     glColor4f(tintColor.x, tintColor.y, tintColor.z, gAlpha);
-    MarkAllTriangles(baseLT.next, 0);
+    ClearLevelTriangleMarks();
     if (editMode == 4)
         HandleMeshCulling();
     else
@@ -91,8 +94,15 @@ void DrawLevelMesh() {
     glEnable(GL_LIGHTING);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_COLOR_MATERIAL);
-    MeshListToArray();
-    DrawAllMeshMaterials();
+    if (editMode != 4) {
+        DrawWholeLevelMesh();
+    } else if (const std::vector<AABB*>* boxes = CulledBoxes()) {
+        DrawLevelMeshInBoxes(*boxes);
+    } else {
+        // No tree to draw through: the draw arrays of the marked triangles.
+        MeshListToArray();
+        DrawAllMeshMaterials();
+    }
     glEnable(GL_COLOR_MATERIAL);
 }
 

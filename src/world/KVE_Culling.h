@@ -48,6 +48,14 @@ int CheckBoxWithPlanes(vector_type* points);
 int CheckAABBWithPlanes(AABB* boundingBox);
 void CheckAABBWithPlanesRecursively(AABB* start);
 void HandleMeshCulling();
+// The tree boxes whose triangles the last HandleMeshCulling marked, each
+// once; null when unknown (the tree changed, or marks were set otherwise).
+const std::vector<AABB*>* CulledBoxes();
+// Clears the marks of the level triangles: through the boxes of the last
+// culling when known, else over the whole list.
+void ClearLevelTriangleMarks();
+// Marks were set without the culling: the record no longer tells them.
+void ForgetCulledBoxes();
 
 // Collision walks: mark every tree box the query box / segment touches.
 void RecursiveBoxCollision(AABB* box, vector_type min, vector_type max);

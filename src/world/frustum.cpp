@@ -7,6 +7,42 @@
 
 float planeEqs[6][4] = {};
 
+namespace {
+// The tree boxes whose triangles the last frustum walk marked, so that the
+// next frame clears those marks without a walk of the triangle list. Valid
+// while the tree is the same and no other code set marks wholesale.
+struct CulledBoxRecord {
+    std::vector<AABB*> boxes;
+    unsigned long treeGeneration = 0;
+    bool valid = false;
+};
+CulledBoxRecord gCulled;
+
+void ResetCulled() { gCulled = CulledBoxRecord{}; }
+KVE_ResetRegistration gResetCulled(ResetCulled);
+}  // namespace
+
+void ForgetCulledBoxes() { gCulled.valid = false; }
+
+const std::vector<AABB*>* CulledBoxes() {
+    if (!gCulled.valid || gCulled.treeGeneration != TreeIndexGeneration()) return nullptr;
+    return &gCulled.boxes;
+}
+
+void ClearLevelTriangleMarks() {
+    if (const std::vector<AABB*>* boxes = CulledBoxes()) {
+        for (AABB* b : *boxes) {
+            level_triangle* const* first;
+            int count;
+            TreeBoxTriangles(b, &first, &count);
+            for (int i = 0; i < count; ++i) first[i]->marked = 0;
+        }
+        gCulled.valid = false;
+        return;
+    }
+    MarkAllTriangles(baseLT.next, 0);
+}
+
 void RecalculatePlanesFromMatrices(const float mv[16], const float proj[16]) {
     // clip = projection x modelview; GL matrices are column-major (m[col*4+row]).
     float clip[4][4];
@@ -64,10 +100,16 @@ void CheckAABBWithPlanesRecursively(AABB* start) {
 }
 
 void HandleMeshCulling() {
-    ClearBoxMarks();
+    // Every mark is set through the record of marked boxes, so clearing the
+    // recorded ones clears them all.
+    ClearMarkedBoxes();
     CheckAABBWithPlanesRecursively(&boxTree);
     gTrigsDrawn = 0;
+    gCulled.valid = false;
     if (TreeIndexValid() && MarkedBoxesComplete()) {
+        gCulled.boxes.assign(MarkedBoxes().begin(), MarkedBoxes().end());
+        gCulled.treeGeneration = TreeIndexGeneration();
+        gCulled.valid = true;
         for (AABB* b : MarkedBoxes()) {
             level_triangle* const* first;
             int count;

@@ -38,5 +38,6 @@ vector_type* TriangleCollPlane(level_triangle* trig) {
 }
 
 void MarkAllTriangles(level_triangle* base, int trueOrFalse) {
+    ForgetCulledBoxes();
     for (level_triangle* t = base; t; t = t->next) t->marked = trueOrFalse;
 }

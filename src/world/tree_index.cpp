@@ -6,7 +6,10 @@
 namespace {
 std::vector<level_triangle*> gIndex;
 bool gIndexValid = false;
+unsigned long gIndexGeneration = 0;
 }  // namespace
+
+unsigned long TreeIndexGeneration() { return gIndexGeneration; }
 
 std::vector<AABB*>& MarkedBoxes() {
     static std::vector<AABB*> boxes;
@@ -46,12 +49,14 @@ void InvalidateTreeIndex() {
     gMarksOverflow = false;
     gIndex.clear();
     gIndexValid = false;
+    ++gIndexGeneration;
 }
 
 bool TreeIndexValid() { return gIndexValid; }
 
 void RebuildTreeIndex() {
     DropLevelQueries();
+    ++gIndexGeneration;
     gIndex.clear();
     // Count the triangles of every box, give the boxes consecutive ranges in
     // chain order, then place the triangles in list order.

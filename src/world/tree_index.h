@@ -9,6 +9,9 @@
 #include "world/KVE_Mesh.h"
 
 void RebuildTreeIndex();
+// Grows by one at every rebuild and invalidation: data derived from the tree
+// and the triangle list is current while it has not changed.
+unsigned long TreeIndexGeneration();
 void InvalidateTreeIndex();
 bool TreeIndexValid();
 // The triangles held by a tree box (empty when the index is not valid).

@@ -1,0 +1,191 @@
+// The level's draw data, built once per mesh change and drawn through the
+// culled boxes, must give the picture, the marks and the drawn count of
+// marking the whole list and refilling the material arrays every frame.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "geometry_fixture.h"
+#include "gl_window.h"
+#include "models/KVE_Models.h"
+#include "render/KVE_LevelDraw.h"
+#include "script/KVE_Scripts.h"
+#include "world/KVE_Culling.h"
+
+namespace {
+constexpr int kSize = 96;
+
+struct Camera {
+    const char* name;
+    float x, y, z, heading, pitch;
+};
+
+class LevelDrawDataTest : public GeometryTest {
+protected:
+    void SetUp() override {
+        GeometryTest::SetUp();
+        if (!kvetest::MakeGLWindowCurrent(kSize, kSize)) GTEST_SKIP() << kvetest::GLWindowError();
+        // Four materials: plain smooth, blended, flat, and one that shows
+        // the triangles' own textures.
+        for (const char* name : {"glass", "flat", "tiles"}) MeshEditorAddMaterial(name);
+        ASSERT_EQ(gNumMaterials, 4);
+        gMaterials[1].transparencyMode = 1;
+        gMaterials[1].matDiffuse[3] = 0.5f;
+        gMaterials[1].red = 0.2f;
+        gMaterials[2].shadeModel = 0;
+        gMaterials[2].green = 0.3f;
+        for (int m : {0, 1, 3}) gMaterials[m].shadeModel = 1;
+        glGenTextures(2, textures_);
+        const unsigned char texels[2][16] = {{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255},
+                                             {9, 90, 200, 255, 200, 9, 90, 255, 90, 200, 9, 255, 0, 0, 0, 255}};
+        for (int k = 0; k < 2; ++k) {
+            glBindTexture(GL_TEXTURE_2D, textures_[k]);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels[k]);
+        }
+    }
+    void TearDown() override {
+        ForgetLevelDrawData();
+        glDeleteTextures(2, textures_);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+        glDisable(GL_LIGHTING);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        GeometryTest::TearDown();
+    }
+
+    // n random triangles over a 40 x 40 field, of every material, some of
+    // them not visible or invisible, those of the last material mostly with a
+    // texture of their own.
+    void AddRandomTriangles(int n, unsigned seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> at(-20.0f, 20.0f), near(-1.5f, 1.5f);
+        mesh_vert* lastVert = &baseMeshVert;
+        while (lastVert->next) lastVert = lastVert->next;
+        level_triangle* lastTrig = &baseLT;
+        while (lastTrig->next) lastTrig = lastTrig->next;
+        for (int k = 0; k < n; ++k) {
+            const vector_type c{at(rng), at(rng) * 0.2f, at(rng)};
+            auto* t = static_cast<level_triangle*>(std::calloc(1, sizeof(level_triangle)));
+            for (int i = 0; i < 3; ++i) {
+                mesh_vert* v = NewEmptyMeshVert(vector_type{c.x + near(rng), c.y + near(rng), c.z + near(rng)});
+                lastVert->next = v;
+                lastVert = v;
+                t->vertexPtrs[i] = v;
+                t->u[i] = float(rng() % 3) * 0.5f;
+                t->v[i] = float(rng() % 3) * 0.5f;
+            }
+            t->normal = GetNormalOfTrig(t->vertexPtrs[0]->pos, t->vertexPtrs[1]->pos, t->vertexPtrs[2]->pos);
+            t->roverudeMaterial = int(rng() % 5);  // 4 lies beyond the table
+            t->visible = rng() % 10 != 0;
+            t->invisible = rng() % 10 == 0;
+            if (t->roverudeMaterial == 3) t->theTexture = rng() % 3 ? textures_[rng() % 2] : 0;
+            lastTrig->next = t;
+            lastTrig = t;
+        }
+        GenerateLevelFromMesh();
+    }
+
+    static void Look(const Camera& c) {
+        glViewport(0, 0, kSize, kSize);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(60.0, 1.0, 0.1, 100.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(c.pitch, 1, 0, 0);
+        glRotatef(c.heading, 0, 1, 0);
+        glTranslatef(-c.x, -c.y, -c.z);
+        RecalculatePlanes();
+        glClearColor(0.1f, 0.1f, 0.1f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_CULL_FACE);
+        glColor4f(1, 1, 1, 1);
+    }
+
+    // The frame as it was: every mark cleared, the culling, the material
+    // arrays refilled from the marked triangles and drawn.
+    static std::vector<unsigned char> DrawEveryFrameArrays(const Camera& c) {
+        Look(c);
+        MarkAllTriangles(baseLT.next, 0);
+        HandleMeshCulling();
+        MeshListToArray();
+        DrawAllMeshMaterials();
+        return kvetest::ReadFrameTopDown(kSize, kSize);
+    }
+    // The frame now: marks cleared through the last culled boxes, the draw
+    // data of the culled boxes.
+    static std::vector<unsigned char> DrawThroughBoxes(const Camera& c) {
+        Look(c);
+        ClearLevelTriangleMarks();
+        HandleMeshCulling();
+        const std::vector<AABB*>* boxes = CulledBoxes();
+        EXPECT_NE(boxes, nullptr) << c.name;
+        if (boxes) DrawLevelMeshInBoxes(*boxes);
+        return kvetest::ReadFrameTopDown(kSize, kSize);
+    }
+    static std::vector<int> Marks() {
+        std::vector<int> m;
+        for (level_triangle* t = baseLT.next; t; t = t->next) m.push_back(t->marked);
+        return m;
+    }
+
+    unsigned int textures_[2] = {0, 0};
+};
+
+const Camera kCameras[] = {
+    {"over the middle", 0, 12, 0, 0, 90},   {"low, looking along -z", 0, 1, 18, 0, 10},
+    {"from a corner", -22, 6, -22, 225, 20}, {"away from the level", 0, 2, 30, 180, 0},
+    {"inside the field", 3, 0.5f, 2, 70, -5},
+};
+
+TEST_F(LevelDrawDataTest, FramesMatchRefillingTheArraysEveryFrame) {
+    AddRandomTriangles(1500, 5);
+    for (const Camera& c : kCameras) {
+        const std::vector<unsigned char> before = DrawEveryFrameArrays(c);
+        const std::vector<int> marks = Marks();
+        const unsigned long drawn = gTrigsDrawn;
+        // Twice: the second frame clears the first one's marks by its boxes.
+        for (int frame = 0; frame < 2; ++frame) {
+            EXPECT_EQ(DrawThroughBoxes(c), before) << c.name << " frame " << frame;
+            EXPECT_EQ(Marks(), marks) << c.name;
+            EXPECT_EQ(gTrigsDrawn, drawn) << c.name;
+        }
+    }
+}
+
+TEST_F(LevelDrawDataTest, AChangedMeshIsDrawnAsChanged) {
+    AddRandomTriangles(300, 8);
+    const Camera& c = kCameras[0];
+    DrawThroughBoxes(c);
+    AddRandomTriangles(300, 9);  // regenerated: new tree, new draw data
+    const std::vector<unsigned char> before = DrawEveryFrameArrays(c);
+    EXPECT_EQ(DrawThroughBoxes(c), before);
+    // Marks set wholesale between frames are cleared wholesale.
+    MarkAllTriangles(baseLT.next, 1);
+    DrawThroughBoxes(c);
+    const std::vector<int> marks = Marks();
+    DrawEveryFrameArrays(c);
+    EXPECT_EQ(Marks(), marks);
+    // Outside play mode every drawable triangle is drawn.
+    Look(c);
+    MarkAllTriangles(baseLT.next, 1);
+    MeshListToArray();
+    DrawAllMeshMaterials();
+    const std::vector<unsigned char> all = kvetest::ReadFrameTopDown(kSize, kSize);
+    Look(c);
+    DrawWholeLevelMesh();
+    EXPECT_EQ(kvetest::ReadFrameTopDown(kSize, kSize), all);
+}
+
+}  // namespace
