@@ -100,6 +100,14 @@ int RandomPercent();
 // Number of live particles of a system.
 int CountParticles(const particle_system* sys);
 
+// Particle records come from a pool, so that a steady fountain allocates
+// nothing: an acquired record is all zero; a released one waits for reuse.
+// The pool's memory goes when the list of systems is emptied (level
+// teardown), which releases every particle first.
+particle* AcquireParticle();
+void ReleaseParticle(particle* p);
+void EmptyParticlePool();
+
 // The systems of the frame's particle stage (the frame sets depth writes
 // off, the blending and the material around it): camera-facing or on-plane
 // quads, one batch per non-animated system, animated particles binding their

@@ -69,7 +69,7 @@ void DisposeParticleSystem(particle_system* sys) {
     particle* p = sys->baseParticle.next;
     while (p) {
         particle* next = p->next;
-        delete p;
+        ReleaseParticle(p);
         p = next;
     }
     sys->baseParticle.next = nullptr;
@@ -86,6 +86,7 @@ void DisposeAllParticleSystems() {
     baseParticleSystem.next = nullptr;
     particleSystemPtr = &baseParticleSystem;
     particlePtr = nullptr;
+    EmptyParticlePool();
 }
 
 particle_system* AppendParticleSystem() {
@@ -107,7 +108,7 @@ int CountParticles(const particle_system* sys) {
 namespace {
 // One particle born now, not yet linked.
 particle* MakeParticle(particle_system* sys, int burst) {
-    auto* p = new (std::nothrow) particle{};
+    particle* p = AcquireParticle();
     if (!p) return nullptr;
     const long now = static_cast<long>(gCurrentTime);
     p->parent = sys;

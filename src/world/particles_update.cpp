@@ -54,7 +54,7 @@ void UpdateParticles(particle_system* sys, long now) {
         particlePtr = p->next;
         if (now - p->spawnTime >= p->lifeSpan) {
             prev->next = p->next;
-            delete p;
+            ReleaseParticle(p);
         } else {
             prev = p;
         }
