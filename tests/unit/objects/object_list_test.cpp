@@ -5,27 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "model_fixture.h"
+#include "objects_fixture.h"
 
 using kvetest::Console;
 
 namespace {
 
-class Objects : public kvetest::ModelTest {
-protected:
-    void SetUp() override {
-        kvetest::ModelTest::SetUp();
-        // The game folder holds Models/robot.wtf; the level folder starts empty.
-        KVE_CopyString(routePath, (std::string(KVE_TEST_DATA_DIR) + "/models/").c_str());
-        KVE_CopyString(currentLevelFolder, (tempDir_ + "/").c_str());
-        ASSERT_EQ(mkdir((tempDir_ + "/Models").c_str(), 0755), 0);
-    }
-    static std::vector<human_being*> List() {
-        std::vector<human_being*> all;
-        for (human_being* h = baseHuman->next; h; h = h->next) all.push_back(h);
-        return all;
-    }
-};
+// The game folder holds Models/robot.wtf; the level folder starts empty.
+using Objects = kvetest::ObjectListTest;
 
 TEST_F(Objects, NewObjectHasTheCreationDefaults) {
     human_being* h = AddHuman2("robot.wtf");

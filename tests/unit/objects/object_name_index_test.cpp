@@ -1,24 +1,19 @@
 // Naming and look-up by name under long random sequences of the operations
 // that add, rename, clone, reorder and remove objects: every answer, the
 // shared cursor included, must be the one a plain walk of the list gives.
-#include <sys/stat.h>
-
 #include <random>
 #include <string>
 #include <vector>
 
-#include "model_fixture.h"
+#include "objects_fixture.h"
 #include "script/instr_words.h"
 
 namespace {
 
-class NameIndex : public kvetest::ModelTest {
+class NameIndex : public kvetest::ObjectListTest {
 protected:
     void SetUp() override {
-        kvetest::ModelTest::SetUp();
-        KVE_CopyString(routePath, (std::string(KVE_TEST_DATA_DIR) + "/models/").c_str());
-        KVE_CopyString(currentLevelFolder, (tempDir_ + "/").c_str());
-        ASSERT_EQ(mkdir((tempDir_ + "/Models").c_str(), 0755), 0);
+        kvetest::ObjectListTest::SetUp();
         const std::string body = kvetest::ModelText("#Bones:\n0\n#Vertices:\n1\n0,0,0,0\n#Edges:\n0\n#Materials:\n0\n");
         // Bases whose numbered names meet: "robot" 12 and "robot1" 2, case
         // twins, and a base too long for a name with its number.
@@ -26,11 +21,6 @@ protected:
             if (m != "robot.wtf") WriteFile("Models/" + m, body);
     }
 
-    static std::vector<human_being*> List() {
-        std::vector<human_being*> all;
-        for (human_being* h = baseHuman->next; h; h = h->next) all.push_back(h);
-        return all;
-    }
     // The plain walk: the first object in list order bearing name, other
     // passed over.
     static human_being* Walk(const std::string& name, const human_being* other = nullptr) {
