@@ -30,7 +30,10 @@ int DecodeSoundFile(const char* path, short** samples, long* frames, int* rate) 
         sf_close(sf);
         return 0;
     }
-    short* out = (short*)std::malloc((size_t)info.frames * sizeof(short));
+    // The frame count comes from the file's header, which a small file can
+    // inflate: the samples grow with what is really decoded, doubling.
+    sf_count_t room = info.frames < 65536 ? info.frames : 65536;
+    short* out = (short*)std::malloc((size_t)room * sizeof(short));
     float* chunk = (float*)std::malloc((size_t)4096 * (size_t)info.channels * sizeof(float));
     if (!out || !chunk) {
         std::free(out);
@@ -44,6 +47,15 @@ int DecodeSoundFile(const char* path, short** samples, long* frames, int* rate) 
         if (want > 4096) want = 4096;
         const sf_count_t got = sf_readf_float(sf, chunk, want);
         if (got <= 0) break;
+        if (done + got > room) {
+            sf_count_t grown = room * 2;
+            if (grown < done + got) grown = done + got;
+            if (grown > info.frames) grown = info.frames;
+            short* bigger = (short*)std::realloc(out, (size_t)grown * sizeof(short));
+            if (!bigger) break;
+            out = bigger;
+            room = grown;
+        }
         for (sf_count_t i = 0; i < got; ++i) {
             float sum = 0.0f;
             for (int c = 0; c < info.channels; ++c) sum += chunk[i * info.channels + c];

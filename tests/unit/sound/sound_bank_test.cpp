@@ -91,6 +91,41 @@ TEST_F(SoundTest, DecodingMixesChannelsDownAndRejectsNonSound) {
     EXPECT_FALSE(DecodeSoundFile("Sounds/pipe.wav", &s, &frames, &rate));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator calls these for every allocation and release.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+namespace {
+size_t gLargestAllocation = 0;
+void NoteAllocation(const volatile void*, size_t size) {
+    if (size > gLargestAllocation) gLargestAllocation = size;
+}
+void NoteRelease(const volatile void*) {}
+}  // namespace
+
+// A 42-byte FLAC file whose header claims 100 million frames, with no audio
+// after it: the decoder's room follows what it decodes, not the claim.
+TEST_F(SoundTest, RoomForSamplesFollowsWhatIsDecodedNotTheHeader) {
+    const uint64_t streamInfo = (uint64_t(44100) << 44) | (uint64_t(0) << 41) | (uint64_t(15) << 36) | 100000000u;
+    std::string flac = "fLaC";
+    flac += std::string("\x80\x00\x00\x22", 4);                 // last block: stream info, 34 bytes
+    flac += std::string("\x10\x00\x10\x00\0\0\0\0\0\0", 10);  // block sizes 4096, frame sizes unknown
+    for (int k = 7; k >= 0; --k) flac += char((streamInfo >> (8 * k)) & 0xff);
+    flac += std::string(16, '\0');  // no checksum
+    std::ofstream("Sounds/claims.flac", std::ios::binary) << flac;
+    short* s = nullptr;
+    long frames = 0;
+    int rate = 0;
+    __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteRelease);
+    gLargestAllocation = 0;
+    const int decoded = DecodeSoundFile("Sounds/claims.flac", &s, &frames, &rate);
+    __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    if (decoded) std::free(s);
+    EXPECT_EQ(decoded, 0);
+    EXPECT_LT(gLargestAllocation, size_t(1) << 20);
+}
+#endif
+
 TEST_F(SoundTest, SlotsOutsideTheBankAreRejected) {
     ASSERT_TRUE(KVE_SoundInit(KVE_SoundOutput::Silent, nullptr));
     for (int slot : {-1, 256, 300}) {
