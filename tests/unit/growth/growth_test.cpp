@@ -10,12 +10,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include "engine_fixture.h"
 #include "models/KVE_Import.h"
+#include "render/KVE_Screenshot.h"
+#include "render/KVE_Textures.h"
+#include "sound/KVE_Sound.h"
+#include "sound/wav_writer.h"
 #include "models/KVE_ModelCache.h"
 #include "models/KVE_Models.h"
 #include "shell/KVE_win_types.h"
@@ -34,7 +42,8 @@ namespace {
 // ratio up to about 15, a quadratic one's is near 64.
 constexpr double kMaxTimeRatio = 20.0;
 constexpr double kMaxMemoryRatio = 12.0;
-constexpr int kRepeats = 3;  // the fastest of three runs is taken as the time
+constexpr int kRepeats = 3;   // the fastest of three runs is taken as the time
+constexpr int kAttempts = 3;  // measurements of a case before it fails
 
 size_t AllocatedBytes() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -132,6 +141,81 @@ std::string Obj(int n) {
 
 std::string ObjLibrary() { return "newmtl m0\n"; }
 
+// A Ridevuda text mesh of n vertices and n triangles.
+std::string Ridevuda(int n) {
+    std::string s = "Ridevuda\nVERTICES\t" + std::to_string(n) + "\n";
+    for (int k = 0; k < n; ++k) s += std::to_string(k % 97) + "\t0\t" + std::to_string(k) + "\n";
+    s += "TRIANGLES\t" + std::to_string(n) + "\n";
+    for (int k = 0; k < n; ++k)
+        s += std::to_string(k % n) + "\t" + std::to_string((k + 1) % n) + "\t" + std::to_string((k + 2) % n) +
+             "\t0\n0\t0\t1\t0\t0\t1\n";
+    return s;
+}
+
+// Little- and big-endian fields of the binary model formats.
+void Le16(std::string* s, unsigned v) { *s += char(v & 0xff), *s += char((v >> 8) & 0xff); }
+void Le32(std::string* s, uint32_t v) { Le16(s, v & 0xffff), Le16(s, v >> 16); }
+void Be16(std::string* s, unsigned v) { *s += char((v >> 8) & 0xff), *s += char(v & 0xff); }
+void Be32(std::string* s, uint32_t v) { Be16(s, v >> 16), Be16(s, v & 0xffff); }
+uint32_t FloatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+std::string Chunk3DS(unsigned id, const std::string& body) {
+    std::string s;
+    Le16(&s, id);
+    Le32(&s, uint32_t(body.size() + 6));
+    return s + body;
+}
+std::string ChunkLWO(const char* id, const std::string& body) {
+    std::string s(id, 4);
+    Be32(&s, uint32_t(body.size()));
+    return s + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+
+// A 3DS file with one object of n vertices and n faces.
+std::string Model3DS(int n) {
+    std::string points, faces;
+    Le16(&points, unsigned(n));
+    Le16(&faces, unsigned(n));
+    for (int k = 0; k < n; ++k) {
+        for (float c : {float(k % 97), 0.0f, float(k)}) Le32(&points, FloatBits(c));
+        for (int c : {k % n, (k + 1) % n, (k + 2) % n, 0}) Le16(&faces, unsigned(c));
+    }
+    const std::string mesh = Chunk3DS(0x4100, Chunk3DS(0x4110, points) + Chunk3DS(0x4120, faces));
+    return Chunk3DS(0x4D4D, Chunk3DS(0x3D3D, Chunk3DS(0x4000, std::string("T\0", 2) + mesh)));
+}
+
+// A LightWave object of n points and n triangles.
+std::string ModelLWO(int n) {
+    std::string points, polygons = "FACE";
+    for (int k = 0; k < n; ++k) {
+        for (float c : {float(k % 97), 0.0f, float(k)}) Be32(&points, FloatBits(c));
+        for (int c : {3, k % n, (k + 1) % n, (k + 2) % n}) Be16(&polygons, unsigned(c));
+    }
+    const std::string body = "LWO2" + ChunkLWO("PNTS", points) + ChunkLWO("POLS", polygons);
+    return ChunkLWO("FORM", body);
+}
+
+// A script of n lines (each script holds at most a few thousand
+// characters, so one read is a handful of lines: the script is read
+// kScriptReads times).
+constexpr int kScriptReads = 40;
+std::string ScriptLines(int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += (k % 3 ? "addi 1," : "seti 2,") + std::to_string(k % 16 + 1) + "\r";
+    return s;
+}
+
+// A picture of n pixels (n / 256 rows of 256).
+std::string WritePicture(int n) {
+    std::vector<unsigned char> rgba(size_t(n) * 4);
+    for (size_t k = 0; k < rgba.size(); ++k) rgba[k] = static_cast<unsigned char>(k * 31);
+    EXPECT_EQ(WritePNGImage("p.png", rgba.data(), 256, n / 256, 1), 1);
+    return "";
+}
+
 // n model names in the cache list, none of them there.
 std::string CacheList(int n) {
     std::string s;
@@ -197,6 +281,9 @@ TEST_F(GrowthTest, EightTimesTheElementsCostAboutEightTimesAsMuch) {
         EXPECT_EQ(Load_Korvane_Mdl("m.wtf", model), 1);
     };
     char meshName[] = "m.msh";
+    char coaName[] = "m.coa";
+    char name3DS[] = "m.3ds";
+    char nameLWO[] = "m.lwo";
     char objName[] = "m.obj";
     const Reader readers[] = {
         {"native model: vertices and triangles", 6000, [](int n) { Put("m.wtf", NativeMesh(n)); }, loadModel},
@@ -218,24 +305,66 @@ TEST_F(GrowthTest, EightTimesTheElementsCostAboutEightTimesAsMuch) {
          },
          [&] { ImportWavefrontOBJModel(objName, 1.0f); }},
         {"model cache list: lines", 1200, [](int n) { Put("cache", CacheList(n)); }, [] { ImportAllRoverudeModels(); }},
+        {"Ridevuda mesh: vertices and triangles", 3000, [](int n) { Put("m.coa", Ridevuda(n)); },
+         [&] { ImportRidevudaModel(coaName, 1.0f); }},
+        {"3DS model: vertices and faces", 6000, [](int n) { Put("m.3ds", Model3DS(n)); },
+         [&] { ImportMeshFrom3DS(name3DS, 1.0f); }},
+        {"LightWave model: points and polygons", 6000, [](int n) { Put("m.lwo", ModelLWO(n)); },
+         [&] { ImportLightwaveModel(nameLWO, 1.0f); }},
+        {"script: lines", 60, [](int n) { Put("s.txt", ScriptLines(n)); },
+         [] {
+             for (int k = 0; k < kScriptReads; ++k) {
+                 KVE_scripter* s = LoadScript("s.txt");
+                 ASSERT_NE(s, nullptr);
+                 FindBugsInScript(s->contents);
+                 DisposeAllGameScripts();
+             }
+         }},
+        {"PNG picture: pixels", 256 * 512, [](int n) { WritePicture(n); },
+         [] {
+             DecodedImage img;
+             EXPECT_EQ(DecodePNGFile("p.png", &img), 1);
+         }},
+        {"sound file: frames", 400000,
+         [](int n) {
+             std::vector<short> samples(size_t(n), 1000);
+             KVE_WavWriter w;
+             ASSERT_TRUE(WavOpen(&w, "s.wav", 1, 22050));
+             ASSERT_TRUE(WavWrite(&w, samples.data(), n));
+             ASSERT_TRUE(WavClose(&w));
+         },
+         [] {
+             short* samples = nullptr;
+             long frames = 0;
+             int rate = 0;
+             EXPECT_EQ(DecodeSoundFile("s.wav", &samples, &frames, &rate), 1);
+             std::free(samples);
+         }},
     };
     for (const Reader& r : readers) {
         SCOPED_TRACE(r.what);
+        // A busy machine can slow one measurement down: a case over the
+        // limit is measured again, up to kAttempts times. A reader that
+        // really grows too fast is over the limit every time.
         Cost cost[2];
-        for (int i = 0; i < 2; ++i) {
-            r.write(i == 0 ? r.n : 8 * r.n);
-            cost[i] = Measure(r.read, [&] {
-                if (model) Dispose_Korvane_Mdl(model);
-                model = nullptr;
-            });
+        double timeRatio = 0, memoryRatio = 0;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            for (int i = 0; i < 2; ++i) {
+                r.write(i == 0 ? r.n : 8 * r.n);
+                cost[i] = Measure(r.read, [&] {
+                    if (model) Dispose_Korvane_Mdl(model);
+                    model = nullptr;
+                });
+            }
+            timeRatio = cost[1].seconds / std::max(cost[0].seconds, 1e-6);
+            // Memory kept: below a page or so it is noise.
+            memoryRatio = cost[1].bytes > 65536 ? cost[1].bytes / std::max(cost[0].bytes, 4096.0) : 0;
+            if (timeRatio <= kMaxTimeRatio && memoryRatio <= kMaxMemoryRatio) break;
         }
-        const double timeRatio = cost[1].seconds / std::max(cost[0].seconds, 1e-6);
+        std::printf("%-48s time %8.4f s -> %8.4f s (x%5.1f), memory kept %10.0f -> %10.0f bytes\n", r.what,
+                    cost[0].seconds, cost[1].seconds, timeRatio, cost[0].bytes, cost[1].bytes);
         EXPECT_LE(timeRatio, kMaxTimeRatio) << cost[0].seconds << " s, then " << cost[1].seconds << " s";
-        // Memory kept: below a page or so it is noise.
-        if (cost[1].bytes > 65536) {
-            const double memoryRatio = cost[1].bytes / std::max(cost[0].bytes, 4096.0);
-            EXPECT_LE(memoryRatio, kMaxMemoryRatio) << cost[0].bytes << " bytes, then " << cost[1].bytes << " bytes";
-        }
+        EXPECT_LE(memoryRatio, kMaxMemoryRatio) << cost[0].bytes << " bytes, then " << cost[1].bytes << " bytes";
     }
 }
 
