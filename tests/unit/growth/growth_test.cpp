@@ -3,13 +3,14 @@
 // events) is read, and the larger may cost only a bounded multiple of the
 // smaller, in time and in memory kept. A reader that is linear stays near 8;
 // one that is quadratic somewhere lands near 64. The two sizes are measured
-// in the same run, so the ratio does not depend on the machine; the sizes
-// are large enough that the smaller input takes tens of milliseconds.
+// in the same run, so the ratio does not depend on the machine; the time is
+// the thread's processor time, and the sizes are large enough that the
+// smaller input takes tens of milliseconds.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,9 +39,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 // Limits of the larger input's cost over the smaller one's. Time gets more
-// room than memory: caches and a busy machine bend a linear reader's time
-// ratio up to about 15, a quadratic one's is near 64.
-constexpr double kMaxTimeRatio = 20.0;
+// room than memory: caches bend a linear reader's time ratio up to about 11,
+// a quadratic one's is near 64.
+constexpr double kMaxTimeRatio = 16.0;
 constexpr double kMaxMemoryRatio = 12.0;
 constexpr int kRepeats = 3;   // the fastest of three runs is taken as the time
 constexpr int kAttempts = 3;  // measurements of a case before it fails
@@ -51,6 +52,14 @@ size_t AllocatedBytes() {
 #else
     return mallinfo2().uordblks;
 #endif
+}
+
+// Processor time of this thread: time spent waiting for the processor on a
+// busy machine does not count.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 struct Cost {
@@ -208,11 +217,11 @@ std::string ScriptLines(int n) {
     return s;
 }
 
-// A picture of n pixels (n / 256 rows of 256).
+// A picture of n pixels (n / 1024 rows of 1024).
 std::string WritePicture(int n) {
     std::vector<unsigned char> rgba(size_t(n) * 4);
     for (size_t k = 0; k < rgba.size(); ++k) rgba[k] = static_cast<unsigned char>(k * 31);
-    EXPECT_EQ(WritePNGImage("p.png", rgba.data(), 256, n / 256, 1), 1);
+    EXPECT_EQ(WritePNGImage("p.png", rgba.data(), 1024, n / 1024, 1), 1);
     return "";
 }
 
@@ -246,11 +255,11 @@ protected:
             toDialog = [](const char*) {};
             InitLevelMaterialsAndBones();
             const size_t before = AllocatedBytes();
-            const auto t0 = std::chrono::steady_clock::now();
+            const double t0 = CpuSeconds();
             read();
-            const auto t1 = std::chrono::steady_clock::now();
+            const double t1 = CpuSeconds();
             const double bytes = double(AllocatedBytes()) - double(before);
-            c.seconds = std::min(c.seconds, std::chrono::duration<double>(t1 - t0).count());
+            c.seconds = std::min(c.seconds, t1 - t0);
             c.bytes = std::max(c.bytes, bytes);
             release();
         }
@@ -320,7 +329,7 @@ TEST_F(GrowthTest, EightTimesTheElementsCostAboutEightTimesAsMuch) {
                  DisposeAllGameScripts();
              }
          }},
-        {"PNG picture: pixels", 256 * 512, [](int n) { WritePicture(n); },
+        {"PNG picture: pixels", 1024 * 512, [](int n) { WritePicture(n); },
          [] {
              DecodedImage img;
              EXPECT_EQ(DecodePNGFile("p.png", &img), 1);
