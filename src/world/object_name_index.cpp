@@ -67,7 +67,7 @@ public:
 
     void Removing(human_being* h, human_being* before, human_being* after) {
         auto it = byObject_.find(h);
-        if (!InStep() || it == byObject_.end()) {
+        if (!InStep(h) || it == byObject_.end()) {
             inStep_ = false;
             return;
         }
@@ -80,7 +80,7 @@ public:
 
     void Renamed(human_being* h) {
         auto it = byObject_.find(h);
-        if (!InStep() || it == byObject_.end()) {
+        if (!InStep(h) || it == byObject_.end()) {
             inStep_ = false;
             return;
         }
@@ -142,10 +142,11 @@ public:
 private:
     // Cheap signs that the list changed without the index: another first
     // record, a last record that is no longer last, or a new name on the
-    // object named last (set by hand right after it was made).
-    bool InStep() const {
+    // object named last (set by hand right after it was made). The object
+    // being renamed or removed is the caller's news, not a sign.
+    bool InStep(const human_being* told = nullptr) const {
         if (!inStep_ || !baseHuman) return false;
-        if (watched_ && !KVE_EqualString(watched_->name, watchedName_.text)) return false;
+        if (watched_ && watched_ != told && !KVE_EqualString(watched_->name, watchedName_.text)) return false;
         if (baseHuman->next != first_) return false;
         if (last_ ? last_->next != nullptr : first_ != nullptr) return false;
         return true;
