@@ -1,0 +1,215 @@
+// How the world scales: start-up and engine CPU per frame for a game of N
+// scripted objects (the demo's block with its turning script, made with
+// "make" and "script" as a load script does), and engine CPU per frame for
+// still levels of 10k to 1M triangles seen through the same camera.
+//
+//   SDL_VIDEODRIVER=offscreen kve_bench --benchmark_filter=World
+//
+// BM_WorldStartUp/N: one iteration makes the N objects (seconds per run).
+// BM_WorldUpdate/N: one update (GameLoop) per iteration, drawing excluded.
+// BM_WorldFrame/N: one update and one drawn frame per iteration.
+// BM_LevelFrame/T: one update and one drawn frame of a level of about T
+// triangles, looked at from above: the camera sees the same 30 x 30 corner
+// whatever the level's size.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "models/KVE_Models.h"
+#include "script/KVE_Scripts.h"
+#include "shell/KVE_win_types.h"
+#include "world/KVE_Mesh.h"
+#include "world/KVE_Objects.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 320, kHeight = 240;
+
+// A game folder with the demo's block model and turning script.
+const std::string& GameFolder() {
+    static const std::string folder = [] {
+        const fs::path dir = fs::temp_directory_path() / ("kve_world_bench_" + std::to_string(getpid()));
+        fs::create_directories(dir / "Models");
+        fs::create_directories(dir / "Data");
+        const fs::path demo = fs::path(KVE_SOURCE_DIR) / "games" / "demo";
+        fs::copy_file(demo / "Models" / "block.wtf", dir / "Models" / "block.wtf", fs::copy_options::overwrite_existing);
+        fs::copy_file(demo / "Data" / "spin.txt", dir / "Data" / "spin.txt", fs::copy_options::overwrite_existing);
+        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("kve_world_bench_" + std::to_string(getpid()))); });
+        return dir.string() + "/";
+    }();
+    return folder;
+}
+
+// The window and context, made once; false when there is no video.
+bool Screen() {
+    static const bool ok = [] {
+        if (!KVE_PlatformInit(true)) return false;
+        screenRect = tagRECT{0, 0, kWidth, kHeight};
+        return CreateGLWindow("bench", kWidth, kHeight, 16, false);
+    }();
+    return ok;
+}
+
+void Quiet(const char*) {}
+
+// An empty engine in play mode, as the player has it before the game script.
+bool FreshEngine() {
+    if (!Screen()) return false;
+    KVE_ResetAllState();
+    toConsole = Quiet;
+    toDialog = Quiet;
+    // The player runs in the game folder, with paths relative to it.
+    if (chdir(GameFolder().c_str()) != 0) return false;
+    init();
+    KVE_Init();
+    screenRect = tagRECT{0, 0, kWidth, kHeight};
+    ReSizeGLScene(screenRect, 0);
+    editMode = 4;
+    oldEditMode = 4;
+    RANROT_init(1);
+    return true;
+}
+
+void Run(void (*instruction)(char*, char*), const char* parms) {
+    std::string p = parms;
+    instruction(p.data(), nullptr);
+}
+
+// N blocks in rows of 100, 3 units apart, each turning by its script.
+void MakeObjects(int n) {
+    char put[64];
+    for (int k = 0; k < n; ++k) {
+        Run(kveinstr_make, "\"block\"");
+        std::snprintf(put, sizeof put, "%d,0,%d", (k % 100) * 3, -(k / 100) * 3);
+        Run(kveinstr_put, put);
+        Run(kveinstr_script, "\"Data/spin\",1");
+    }
+    Run(kveinstr_player, "");
+}
+
+void Update() {
+    gCurrentTime += 20;
+    GameLoop();
+}
+
+void BM_WorldStartUp(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!FreshEngine()) {
+            state.SkipWithError("no video");
+            return;
+        }
+        state.ResumeTiming();
+        MakeObjects(n);
+    }
+    state.counters["objects"] = static_cast<double>(gBiggestID);
+    KVE_ResetAllState();
+}
+
+// A game of N objects after a few frames, so that every cache is warm.
+bool ObjectWorld(benchmark::State& state) {
+    if (!FreshEngine()) {
+        state.SkipWithError("no video");
+        return false;
+    }
+    MakeObjects(static_cast<int>(state.range(0)));
+    for (int k = 0; k < 5; ++k) {
+        Update();
+        DrawGLScene();
+    }
+    return true;
+}
+
+void BM_WorldUpdate(benchmark::State& state) {
+    if (!ObjectWorld(state)) return;
+    for (auto _ : state) Update();
+    state.counters["objects"] = static_cast<double>(gBiggestID);
+    KVE_ResetAllState();
+}
+
+void BM_WorldFrame(benchmark::State& state) {
+    if (!ObjectWorld(state)) return;
+    for (auto _ : state) {
+        Update();
+        DrawGLScene();
+    }
+    state.counters["objects"] = static_cast<double>(gBiggestID);
+    KVE_ResetAllState();
+}
+
+// A flat grid of 1 x 1 cells, two triangles each, of about t triangles, its
+// corner at the origin and reaching into -z.
+void MakeGridLevel(long t) {
+    long side = 1;
+    while (2 * (side + 1) * (side + 1) <= t) ++side;
+    mesh_vert* lastVert = &baseMeshVert;
+    std::vector<mesh_vert*> row((size_t(side) + 1) * (size_t(side) + 1));
+    unsigned int index = 0;
+    for (long z = 0; z <= side; ++z)
+        for (long x = 0; x <= side; ++x) {
+            mesh_vert* v = NewMeshVertWithIndex(vector_type{float(x), 0.0f, -float(z)}, index++);
+            lastVert->next = v;
+            lastVert = v;
+            row[size_t(z * (side + 1) + x)] = v;
+        }
+    level_triangle* lastTrig = &baseLT;
+    auto add = [&](mesh_vert* a, mesh_vert* b, mesh_vert* c) {
+        auto* tr = static_cast<level_triangle*>(std::calloc(1, sizeof(level_triangle)));
+        tr->vertexPtrs[0] = a;
+        tr->vertexPtrs[1] = b;
+        tr->vertexPtrs[2] = c;
+        tr->normal = GetNormalOfTrig(a->pos, b->pos, c->pos);
+        tr->visible = 1;
+        lastTrig->next = tr;
+        lastTrig = tr;
+    };
+    for (long z = 0; z < side; ++z)
+        for (long x = 0; x < side; ++x) {
+            mesh_vert* a = row[size_t(z * (side + 1) + x)];
+            mesh_vert* b = row[size_t(z * (side + 1) + x + 1)];
+            mesh_vert* c = row[size_t((z + 1) * (side + 1) + x)];
+            mesh_vert* d = row[size_t((z + 1) * (side + 1) + x + 1)];
+            add(a, c, b);
+            add(b, c, d);
+        }
+    GenerateLevelFromMesh();
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+    if (!FreshEngine()) {
+        state.SkipWithError("no video");
+        return;
+    }
+    MakeGridLevel(state.range(0));
+    // Straight down from 12 units over the corner (15, -15).
+    playerPos = vector_type{15.0f, 11.0f, -15.0f};
+    updownangle = 90.0f;
+    for (int k = 0; k < 5; ++k) {
+        Update();
+        DrawGLScene();
+    }
+    for (auto _ : state) {
+        Update();
+        DrawGLScene();
+    }
+    state.counters["drawn"] = static_cast<double>(gTrigsDrawn);
+    KVE_ResetAllState();
+}
+
+}  // namespace
+
+BENCHMARK(BM_WorldStartUp)->Arg(10)->Arg(100)->Arg(1000)->Arg(2000)->Arg(10000)->Arg(50000)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldUpdate)->Arg(10)->Arg(100)->Arg(1000)->Arg(2000)->Arg(10000)->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldFrame)->Arg(10)->Arg(100)->Arg(1000)->Arg(2000)->Arg(10000)->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
