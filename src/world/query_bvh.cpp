@@ -168,8 +168,9 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
 namespace {
 template <typename B>
 bool Overlaps(const B& b, const float lo[3], const float hi[3]) {
-    return b.min[0] <= hi[0] && b.max[0] >= lo[0] && b.min[1] <= hi[1] && b.max[1] >= lo[1] && b.min[2] <= hi[2] &&
-           b.max[2] >= lo[2];
+    // All six comparisons, without branches between them.
+    return (b.min[0] <= hi[0]) & (b.max[0] >= lo[0]) & (b.min[1] <= hi[1]) & (b.max[1] >= lo[1]) &
+           (b.min[2] <= hi[2]) & (b.max[2] >= lo[2]);
 }
 
 }  // namespace

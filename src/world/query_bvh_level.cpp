@@ -37,12 +37,21 @@ QueryItemBox ItemBox(const vector_type& lo, const vector_type& hi) {
 
 // The box tree as the walks see it: boxes reached from the root through
 // sub1/sub2, each with the box the walk came from.
+// Whether [lo, hi] lies inside box (bounds included). Then a box that
+// overlaps [lo, hi] overlaps the outer box too: the comparisons are exact.
+template <typename B>
+bool Inside(const vector_type& lo, const vector_type& hi, const B& box) {
+    return box.min.x <= lo.x && box.min.y <= lo.y && box.min.z <= lo.z && hi.x <= box.max.x && hi.y <= box.max.y &&
+           hi.z <= box.max.z;
+}
+
 struct TreeWalkShape {
     struct Box {
         vector_type min, max;
         uint32_t from;    // walk parent, kNoBox for the root
         uint32_t seen;    // search that last answered for this box
         uint32_t marked;  // that answer
+        bool nested;      // inside its walk parent, which is nested too (the root is)
     };
     std::vector<Box> boxes;  // in walk order, bounds copied side by side
     std::unordered_map<const AABB*, uint32_t> indexOf;
@@ -59,7 +68,8 @@ struct TreeWalkShape {
             if (!box || indexOf.count(box)) continue;
             const uint32_t i = uint32_t(boxes.size());
             indexOf.emplace(box, i);
-            boxes.push_back(Box{box->min, box->max, parent, 0, 0});
+            const bool nested = parent == kNoBox || (boxes[parent].nested && Inside(box->min, box->max, boxes[parent]));
+            boxes.push_back(Box{box->min, box->max, parent, 0, 0, nested});
             todo.push_back({box->sub2, i});
             todo.push_back({box->sub1, i});
         }
@@ -117,6 +127,9 @@ struct LevelQueries {
     TreeWalkShape shape;
     std::vector<level_triangle*> trigs;  // by list order
     std::vector<uint32_t> trigBox;       // walk index of each triangle's tree box
+    // The triangle's own box lies inside its tree box, which is nested: when
+    // the own box overlaps a query box, the box walk marks the tree box.
+    std::vector<unsigned char> trigNested;
     std::vector<uint32_t> oddTrigs;
     BoxHierarchy trigTree;
     std::vector<TriangleCopy> trigCopies;  // leaf order
@@ -155,6 +168,7 @@ struct LevelQueries {
         shape.Build();
         trigs.clear();
         trigBox.clear();
+        trigNested.clear();
         oddTrigs.clear();
         std::vector<QueryItemBox> boxes;
         std::vector<uint32_t> ids;
@@ -164,7 +178,9 @@ struct LevelQueries {
             trigs.push_back(t);
             const AABB& b = t->boundingBox;
             trigBox.push_back(b.parent ? shape.IndexOf(b.parent) : kNoBox);
-            if (trigBox.back() == kNoBox) continue;  // no walk ever marks its box
+            const uint32_t tree = trigBox.back();
+            trigNested.push_back(tree != kNoBox && shape.boxes[tree].nested && Inside(b.min, b.max, shape.boxes[tree]));
+            if (tree == kNoBox) continue;  // no walk ever marks its box
             if (!Finite(b.min) || !Finite(b.max)) {
                 oddTrigs.push_back(id);
                 continue;
@@ -234,7 +250,7 @@ struct LevelQueries {
     // Keeps the found triangles that pass the own-box test and whose tree
     // box the walk marks, in list order.
     template <typename OwnBoxTest>
-    void KeepTriangles(OwnBoxTest test, std::vector<level_triangle*>* out) {
+    void KeepTriangles(OwnBoxTest test, bool boxOverlap, std::vector<level_triangle*>* out) {
         found.insert(found.end(), oddTrigs.begin(), oddTrigs.end());
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -243,7 +259,7 @@ struct LevelQueries {
         for (uint32_t id : found) {
             level_triangle* t = trigs[id];
             if (!test(t->boundingBox.min, t->boundingBox.max)) continue;
-            if (!shape.Marks(trigBox[id], test)) continue;
+            if (!(boxOverlap && trigNested[id]) && !shape.Marks(trigBox[id], test)) continue;
             out->push_back(t);
         }
     }
@@ -264,7 +280,8 @@ bool QueryTrianglesInBox(vector_type lo, vector_type hi, std::vector<level_trian
     const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
     q.trigTree.CollectOverlapping(l, h, &q.found);
     q.KeepTriangles(
-        [&](const vector_type& bmin, const vector_type& bmax) { return BoxesOverlap(bmin, bmax, lo, hi) != 0; }, out);
+        [&](const vector_type& bmin, const vector_type& bmax) { return BoxesOverlap(bmin, bmax, lo, hi) != 0; }, true,
+        out);
     return true;
 }
 
@@ -280,7 +297,7 @@ bool QueryTrianglesOnSegment(vector_type a, vector_type b, std::vector<level_tri
     q.trigTree.CollectNearSegment(pa, pb, margin, &q.found);
     q.KeepTriangles(
         [&](const vector_type& bmin, const vector_type& bmax) { return SegmentTouchesBox(a, b, bmin, bmax) != 0; },
-        out);
+        false, out);
     return true;
 }
 
