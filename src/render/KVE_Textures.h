@@ -1,4 +1,4 @@
-// Still textures (PNG files turned into GL textures with mipmaps, cached by
+// Still textures (picture files turned into GL textures with mipmaps, cached by
 // their path relative to the game folder) and frame-animated textures loaded
 // from folders described by "info.txt".
 #pragma once
@@ -41,9 +41,23 @@ struct DecodedImage {
 // file is missing or not a PNG libpng accepts.
 int DecodePNGFile(const char* path, DecodedImage* img);
 
-// Loads a PNG into a new GL texture with mipmaps. Returns 0 when no file
-// exists at the path or the file is not a readable PNG (no texture made).
+// What became of a picture file.
+enum class KVE_ImageResult {
+    Ok,
+    Missing,      // no file at the path
+    Undecodable,  // a file, but no picture the player can read
+};
+// Decodes a picture of any supported format (PNG, JPEG, BMP, TGA, GIF and
+// the other formats of SDL2_image), recognised by its content. img stays
+// empty unless the result is Ok.
+KVE_ImageResult DecodeImageFile(const char* path, DecodedImage* img);
+// Loads a picture into a new GL texture with mipmaps; no texture is made
+// unless the result is Ok.
+KVE_ImageResult LoadTextureFile(const char* path, unsigned int* texture);
+// The same, 0 for a missing or unreadable file and 1 for a loaded one.
 int LoadTextureWithLibPNG(const char* path, unsigned int* texture);
+// The console line of a picture file that exists but cannot be read.
+void ReportUnreadablePicture(const char* path);
 // The cached texture named exactly `name` (relative to the game folder), or 0.
 unsigned int GetTextureByName(const char* name);
 // Loads a texture into the cache by its name relative to the game folder (the

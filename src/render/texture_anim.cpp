@@ -1,5 +1,6 @@
 // Frame-animated textures: a folder with "info.txt" (frame count, milliseconds
 // per frame, base name) and frames "<base> 01.png", "<base> 02.png", ...
+// (or .jpg, .jpeg, .bmp, .tga where no PNG frame is there).
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -15,6 +16,9 @@
 animatedTexture gTextureAnimations[kNumTextureAnimations] = {};
 
 namespace {
+// Frame file endings, in the order they are looked for.
+const char* const kFrameExtensions[] = {".png", ".jpg", ".jpeg", ".bmp", ".tga"};
+
 void FreeFrames(animatedTexture* anim) {
     const bool gl = HaveGLContext();
     for (int k = 0; k < anim->numFrames && k < kMaxAnimationFrames; ++k) {
@@ -77,12 +81,21 @@ int LoadAnimationFromFolder(const char* path, animatedTexture* anim) {
     for (int k = 1; k <= anim->numFrames; ++k) {
         char number[16];
         std::snprintf(number, sizeof(number), k < 10 ? "0%d" : "%d", k);
-        std::string file = folder + kDirectoryDevider + base + " " + number + ".png";
+        const std::string stem = folder + kDirectoryDevider + base + " " + number;
+        // The PNG frame first; without one, a frame of another format.
         DecodedImage img;
-        // The frames' base name comes from info.txt and must keep them in
-        // the game folder.
-        if (!KVE_PathInGameFolder(file.c_str(), infoPath.c_str())) continue;
-        if (!DecodePNGFile(file.c_str(), &img)) continue;  // the frame stays empty
+        KVE_ImageResult r = KVE_ImageResult::Missing;
+        std::string file;
+        for (const char* ext : kFrameExtensions) {
+            file = stem + ext;
+            // The frames' base name comes from info.txt and must keep them
+            // in the game folder.
+            if (!KVE_PathInGameFolder(file.c_str(), infoPath.c_str())) break;
+            r = DecodeImageFile(file.c_str(), &img);
+            if (r != KVE_ImageResult::Missing) break;
+        }
+        if (r == KVE_ImageResult::Undecodable) ReportUnreadablePicture(file.c_str());
+        if (r != KVE_ImageResult::Ok) continue;  // the frame stays empty
         if (!img.hadAlpha) {
             // Frames without alpha get it from their brightness.
             const size_t n = size_t(img.width) * size_t(img.height);

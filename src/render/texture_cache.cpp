@@ -1,6 +1,7 @@
 // The texture cache: still textures keyed by their path relative to the game
 // folder, loaded once.
 #include <GL/gl.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +18,13 @@ textureFile* texturePtr = &baseTexture;
 int gSwapTextureV = 0;
 
 int TextureFileExists(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return 0;
-    std::fclose(f);
-    return 1;
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+}
+
+void ReportUnreadablePicture(const char* path) {
+    std::string line = std::string("// Not a readable picture: ") + (path ? path : "") + "\n";
+    OutputToConsole(line.c_str());
 }
 
 unsigned int GetTextureByName(const char* name) {
@@ -37,15 +41,22 @@ textureFile* FindCached(const char* name) {
     return nullptr;
 }
 
-void ReportLoadFailed(const std::string& path, char* buffer, size_t bufferSize) {
+// A missing file: "// Load failed: PATH"; a file that is no readable
+// picture: "// Not a readable picture: PATH". Into the output buffer when
+// there is one, else on the console.
+void ReportLoadFailed(const std::string& path, char* buffer, size_t bufferSize, bool unreadable = false) {
     KVE_DiagnoseImageFile(path.c_str());
+    const char* what = unreadable ? "// Not a readable picture: " : "// Load failed: ";
     if (buffer && bufferSize > 0) {
         size_t len = strnlen(buffer, bufferSize);
-        if (len < bufferSize)
-            std::snprintf(buffer + len, bufferSize - len, "// Load failed: %s", path.c_str());
+        if (len < bufferSize) std::snprintf(buffer + len, bufferSize - len, "%s%s", what, path.c_str());
         return;
     }
-    std::string line = "// Load failed: " + path + "\n";
+    if (unreadable) {
+        ReportUnreadablePicture(path.c_str());
+        return;
+    }
+    std::string line = what + path + "\n";
     OutputToConsole(line.c_str());
 }
 }  // namespace
@@ -59,10 +70,10 @@ unsigned int LoadTextureIntoCache(const char* name, char* buffer, size_t bufferS
     }
     if (textureFile* cached = FindCached(name)) return cached->theTexture;
     unsigned int tex = 0;
-    if (!LoadTextureWithLibPNG(path.c_str(), &tex)) {
-        // Present but not a picture libpng can read: nothing is cached, so a
-        // repaired file can be loaded later.
-        ReportLoadFailed(path, buffer, bufferSize);
+    const KVE_ImageResult r = LoadTextureFile(path.c_str(), &tex);
+    if (r != KVE_ImageResult::Ok) {
+        // Nothing is cached, so a repaired file can be loaded later.
+        ReportLoadFailed(path, buffer, bufferSize, r == KVE_ImageResult::Undecodable);
         return 0;
     }
     auto* entry = static_cast<textureFile*>(std::calloc(1, sizeof(textureFile)));

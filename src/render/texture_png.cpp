@@ -1,5 +1,5 @@
-// PNG decoding with libpng and the upload of a picture as a GL texture with
-// mipmaps.
+// PNG decoding with libpng and the upload of a picture (of any format) as a
+// GL texture with mipmaps.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL2/SDL.h>
@@ -81,12 +81,17 @@ unsigned int UploadTexture(const DecodedImage& img) {
     return tex;
 }
 
-int LoadTextureWithLibPNG(const char* path, unsigned int* texture) {
+KVE_ImageResult LoadTextureFile(const char* path, unsigned int* texture) {
     gSwapTextureV = 1;
     if (texture) *texture = 0;
     DecodedImage img;
-    if (!DecodePNGFile(path, &img)) return 0;
+    const KVE_ImageResult r = DecodeImageFile(path, &img);
+    if (r != KVE_ImageResult::Ok) return r;
     unsigned int tex = UploadTexture(img);
     if (texture) *texture = tex;
-    return 1;
+    return r;
+}
+
+int LoadTextureWithLibPNG(const char* path, unsigned int* texture) {
+    return LoadTextureFile(path, texture) == KVE_ImageResult::Ok ? 1 : 0;
 }

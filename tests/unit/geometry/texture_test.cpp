@@ -1,5 +1,10 @@
-// Textures: PNG loading into the cache, failures, and frame animations.
+// Textures: PNG, JPEG, BMP and TGA loading into the cache, missing and
+// unreadable files, and frame animations.
 #include <GL/gl.h>
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
 
 #include <filesystem>
 
@@ -58,7 +63,7 @@ TEST_F(TextureTest, LoadtexCachesANameOnceQuotedOrNot) {
     EXPECT_TRUE(console.empty());
 }
 
-TEST_F(TextureTest, MissingOrBrokenPicturesAreLoadFailures) {
+TEST_F(TextureTest, MissingAndUnreadablePicturesHaveTheirOwnMessages) {
     char missing[] = "\"nothing.png\"";
     kveinstr_loadtex(missing, nullptr);
     EXPECT_TRUE(ConsoleHas("// Load failed: " + scratch + "nothing.png\n"));
@@ -74,6 +79,11 @@ TEST_F(TextureTest, MissingOrBrokenPicturesAreLoadFailures) {
         {"text.png", "not a picture at all"},
         {"cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 18)},
         {"huge.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x7f\xff\xff\xff\x7f\xff\xff\xff\x08\x06\0\0\0", 29)},
+        {"cut.jpg", std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11)},
+        {"cut.bmp", std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0", 14)},
+        // A TGA header announcing 65535 x 65535 pixels and no data: refused
+        // without asking for 16 GiB first.
+        {"huge.tga", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\xff\xff\xff\xff\x20\x08", 18)},
     };
     for (const Case& c : broken) {
         console.clear();
@@ -81,10 +91,88 @@ TEST_F(TextureTest, MissingOrBrokenPicturesAreLoadFailures) {
         char parms[64];
         KVE_CopyString(parms, c.name);
         kveinstr_loadtex(parms, nullptr);
-        EXPECT_TRUE(ConsoleHas("// Load failed: ")) << c.name;
+        EXPECT_TRUE(ConsoleHas("// Not a readable picture: " + scratch + c.name + "\n")) << c.name;
+        EXPECT_FALSE(ConsoleHas("// Load failed: ")) << c.name;
         EXPECT_EQ(0u, GetTextureByName(c.name)) << c.name;
     }
+    char result[kResultBufferSize] = "loadtex";
+    char parms[] = "\"text.png\"";
+    kveinstr_loadtex(parms, result);
+    EXPECT_EQ("loadtex// Not a readable picture: " + scratch + "text.png", std::string(result));
     EXPECT_EQ(0u, CacheSize());
+}
+
+namespace {
+// A 32 x 32 picture of four 16 x 16 quarters (whole blocks for JPEG): red,
+// green (top), blue, white half transparent (bottom).
+constexpr int kQuadSide = 32;
+const unsigned char kQuarters[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 128}};
+
+int Quarter(int x, int y) { return (y < kQuadSide / 2 ? 0 : 2) + (x < kQuadSide / 2 ? 0 : 1); }
+
+SDL_Surface* MakeQuad() {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kQuadSide, kQuadSide, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < kQuadSide; ++y)
+        for (int x = 0; x < kQuadSide; ++x)
+            std::memcpy((unsigned char*)s->pixels + y * s->pitch + x * 4, kQuarters[Quarter(x, y)], 4);
+    return s;
+}
+
+// An uncompressed 32-bit TGA (rows stored top first) of the same picture.
+std::string QuadTGA() {
+    std::string t("\0\0\x02\0\0\0\0\0\0\0\0\0", 12);
+    t += {char(kQuadSide), 0, char(kQuadSide), 0, 0x20, 0x28};
+    for (int y = 0; y < kQuadSide; ++y)
+        for (int x = 0; x < kQuadSide; ++x) {
+            const unsigned char* c = kQuarters[Quarter(x, y)];
+            t += {char(c[2]), char(c[1]), char(c[0]), char(c[3])};
+        }
+    return t;
+}
+}  // namespace
+
+TEST_F(TextureTest, OtherPictureFormatsLoadByTheirContent) {
+    SDL_Surface* quad = MakeQuad();
+    ASSERT_EQ(0, SDL_SaveBMP(quad, (scratch + "quad.bmp").c_str())) << SDL_GetError();
+    ASSERT_EQ(0, IMG_SaveJPG(quad, (scratch + "quad.jpg").c_str(), 100)) << IMG_GetError();
+    SDL_FreeSurface(quad);
+    WriteFile("quad.tga", QuadTGA());
+    // A JPEG under a .png name is still read by its content.
+    fs::copy_file(scratch + "quad.jpg", scratch + "photo.png");
+
+    struct Case {
+        const char* name;
+        int tolerance;  // JPEG is lossy
+        bool alpha;     // the picture's alpha is kept
+    } cases[] = {{"quad.bmp", 0, true}, {"quad.tga", 0, true}, {"quad.jpg", 8, false}, {"photo.png", 8, false}};
+    for (const Case& c : cases) {
+        gSwapTextureV = 0;
+        char parms[64];
+        KVE_CopyString(parms, c.name);
+        kveinstr_loadtex(parms, nullptr);
+        const unsigned int tex = GetTextureByName(c.name);
+        ASSERT_NE(0u, tex) << c.name;
+        EXPECT_EQ(1, gSwapTextureV) << c.name;
+        std::vector<unsigned char> px = Texels(tex, kQuadSide, kQuadSide);
+        // The middle of each quarter, rows top to bottom.
+        for (int q = 0; q < 4; ++q) {
+            const int x = (q % 2) * 16 + 8, y = (q / 2) * 16 + 8;
+            const unsigned char* got = &px[(size_t(y) * kQuadSide + x) * 4];
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(kQuarters[q][k], got[k], c.tolerance) << c.name << " quarter " << q;
+            EXPECT_EQ(c.alpha ? kQuarters[q][3] : 255, got[3]) << c.name << " quarter " << q;
+        }
+    }
+    EXPECT_TRUE(console.empty());
+
+    // Animation frames of other formats, where no PNG frame is there.
+    WriteFile("anims/jpg/info.txt", "2\n100\nf\n");
+    fs::copy_file(scratch + "quad.jpg", scratch + "anims/jpg/f 01.jpg");
+    fs::copy_file(scratch + "quad.tga", scratch + "anims/jpg/f 02.tga");
+    char anim[] = "3,\"anims/jpg\",\"x\"";
+    kveinstr_loadanim(anim, nullptr);
+    EXPECT_EQ(1, gTextureAnimations[2].isAnim);
+    EXPECT_NE(0u, gTextureAnimations[2].textures[0]);
+    EXPECT_NE(0u, gTextureAnimations[2].textures[1]);
 }
 
 TEST_F(TextureTest, AnimationFramesFromAFolder) {
