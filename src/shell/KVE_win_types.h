@@ -168,6 +168,13 @@ void SwapGLBuffers();
 void SetStandardMatrix();
 void Set2DProjectionMatrix();
 void Set3DProjectionMatrix();
+// Waits for the display's refresh when presenting a frame, or not.
+void KVE_SetVSync(bool on);
+// Switches between full screen (the desktop's mode) and a window.
+void KVE_ToggleFullScreen();
+// The window's drawable size changed: the screen the game sees, the viewport
+// and the projection in use (perspective or orthographic) follow it.
+void KVE_WindowResized(int width, int height);
 // Shows or hides the mouse cursor.
 void KVE_ShowCursor(bool show);
 // Takes every waiting window event without blocking: key and mouse events
@@ -175,6 +182,9 @@ void KVE_ShowCursor(bool show);
 void KVE_PumpEvents();
 // The message boxes of the window code: in a window a modal box, headless or
 // without a display a line on standard error.
+// False when dialogs go to standard error: headless, or standard input is no
+// terminal and no display is set.
+bool KVE_DialogsShown();
 enum class KVE_BoxIcon { Information, Warning, Error };
 void KVE_MessageBox(const char* caption, const char* text, KVE_BoxIcon icon = KVE_BoxIcon::Information);
 // Reporting channels installed at start-up.
@@ -203,6 +213,11 @@ enum : int {
     kVK_LButton = 1,
     kVK_RButton = 2,
     kVK_MButton = 4,
+    // The mouse wheel: one turn away from the user (up) or toward the user
+    // (down) shows as a press of its own code for one frame. The codes are
+    // unused by any key.
+    kVK_WheelUp = 14,
+    kVK_WheelDown = 15,
     kVK_Back = 8,
     kVK_Tab = 9,
     kVK_Return = 13,
@@ -246,7 +261,15 @@ int KVE_VirtualKeyFromName(const char* name);
 // Input arriving from the platform (window events or replayed input).
 void KVE_PlatformKey(int vk, bool down);
 void KVE_PlatformMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
+// Wheel turns: steps > 0 up (away from the user), < 0 down.
+void KVE_PlatformMouseWheel(int steps);
 void KVE_PlatformMouseMove(int x, int y);
+// Every key and button is up (the window lost the keyboard focus, so their
+// releases would never arrive).
+void KVE_ReleaseAllKeys();
+// Keeps the pointer inside the window while the mouse view turns the camera
+// (no-op without a window).
+void KVE_CaptureMouse(bool on);
 // The cursor position (screen coordinates) and moving it.
 void KVE_GetCursorPos(Point* pt);
 void KVE_SetCursorPos(int x, int y);
@@ -283,17 +306,41 @@ struct KVE_PlayerOptions {
     char input[kPathSize] = "";       // player changes into the game folder)
     char soundOut[kPathSize] = "";
     char gameFolder[kPathSize] = "";
+    char title[256] = "";  // empty: the game folder's name
+    int vsync = -1;        // -1: on in a window, off headless
+    long maxFps = 0;       // 0: no cap
+    bool fast = false;     // fixed step in a window not paced to real time
 };
 
 // Parses the command line. Returns 1 on success; 0 with a one-line message in
 // err on a bad option.
 int KVE_ParseOptions(int argc, char** argv, KVE_PlayerOptions* out, char* err, size_t errSize);
+// The window title: the one given (--title), else the last name of the game
+// folder's path, else "Korvane".
+void KVE_ChooseWindowTitle(const char* given, const char* folder, char* out, size_t size);
 // The usage text of --help.
 const char* KVE_UsageText();
 // The whole player: options, start-up, the main loop, shutdown. Returns the
 // process exit status: 0 after a normal quit, 1 when the game could not
 // start, 2 for bad options.
 int KVE_PlayerMain(int argc, char** argv);
+// Frame pacing for windowed runs: a fixed-step clock held to real time and a
+// frame cap. The pacer's bookkeeping, in real milliseconds.
+struct KVE_FramePacer {
+    long fixedStepMs = 0;     // > 0: pass n ends no earlier than anchor + n steps
+    long maxFps = 0;          // > 0: passes at least 1000 / maxFps ms apart
+    double anchorMs = -1.0;   // real time the fixed-step count started at
+    long passes = 0;          // passes since the anchor
+    double lastPassMs = -1.0; // when the previous pass ended
+};
+// Records one pass ending at nowMs and returns how many milliseconds to wait
+// before the next pass may start (0 when none).
+double KVE_PacerWait(KVE_FramePacer* p, double nowMs);
+// Sets the pacing of the main loop (0 and 0: none).
+void KVE_SetFramePacing(long fixedStepMs, long maxFps);
+// Waits as long as the pacing asks after a pass of the main loop.
+void KVE_PaceFrame();
+
 // Number of main-loop passes run so far (frame F is pass F, counting from 1).
 extern long gPassCount;
 

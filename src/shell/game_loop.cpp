@@ -25,6 +25,8 @@ int GameLoop() {
 
     GetAllKeys();
     gMouseButtons[0] = keyMap[kVK_LButton];
+    gMouseButtons[1] = keyMap[kVK_RButton];
+    gMouseButtons[2] = keyMap[kVK_MButton];
 
     particle_idle();
     player_idle();

@@ -46,6 +46,19 @@ void KVE_PlatformMouseButton(int button, bool down) {
     KVE_PlatformKey(kButtonKeys[button], down);
 }
 
+void KVE_PlatformMouseWheel(int steps) {
+    if (steps == 0) return;
+    // A press and its release at once: down for exactly the next poll.
+    const int code = steps > 0 ? kVK_WheelUp : kVK_WheelDown;
+    KVE_PlatformKey(code, true);
+    KVE_PlatformKey(code, false);
+}
+
+void KVE_ReleaseAllKeys() {
+    // Presses already seen still count in the next poll; nothing stays held.
+    std::memset(gKeyDown, 0, sizeof gKeyDown);
+}
+
 void GetAllKeys() {
     for (int k = 0; k < kKeyMapSize; ++k) keyMap[k] = PolledState(k);
     // The generic modifier keys are down when either side is.

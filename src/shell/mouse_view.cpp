@@ -51,12 +51,16 @@ void GlobalToLocal(Point* pt) {
 
 void ApplyMouseView() {
     if (doMouseView == 0) {
-        if (oldDoMouseView) KVE_ShowCursor(true);
+        if (oldDoMouseView) {
+            KVE_ShowCursor(true);
+            KVE_CaptureMouse(false);
+        }
         return;
     }
     if (!oldDoMouseView) {
         mouseViewSettling = 1;
         KVE_ShowCursor(false);
+        KVE_CaptureMouse(true);
     }
     if (mouseViewSettling) {
         if (gMouseLoc.x != mouseViewLastX || gMouseLoc.y != mouseViewLastY) mouseViewSettling = 0;

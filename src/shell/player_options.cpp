@@ -20,6 +20,12 @@ const char kUsage[] =
     "  --windowed            run in a window instead of full screen\n"
     "  --size WxH            screen size for windowed and headless runs\n"
     "                        (headless default 640x480)\n"
+    "  --title TEXT          window title (default: the game folder's name)\n"
+    "  --vsync on|off        wait for the display's refresh when presenting a\n"
+    "                        frame (default on in a window)\n"
+    "  --max-fps N           at most N frames a second (for windows without vsync)\n"
+    "  --fast                with --fixed-step in a window, run as fast as possible\n"
+    "                        instead of in real time\n"
     "  --headless            nothing on screen (offscreen OpenGL); dialog messages\n"
     "                        go to standard error, sound to a silent device\n"
     "  --fixed-step MS       advance the game clock by MS milliseconds every pass\n"
@@ -158,6 +164,31 @@ int KVE_ParseOptions(int argc, char** argv, KVE_PlayerOptions* out, char* err, s
                 std::snprintf(err, errSize, "bad size '%s' (expected WxH, e.g. 640x480)", value);
                 return 0;
             }
+        } else if (std::strcmp(name, "--title") == 0) {
+            if (!needValue()) return 0;
+            if (std::strlen(value) >= sizeof out->title) {
+                std::snprintf(err, errSize, "title too long (at most %zu characters)", sizeof out->title - 1);
+                return 0;
+            }
+            KVE_CopyString(out->title, value);
+        } else if (std::strcmp(name, "--vsync") == 0) {
+            if (!needValue()) return 0;
+            if (std::strcmp(value, "on") == 0) {
+                out->vsync = 1;
+            } else if (std::strcmp(value, "off") == 0) {
+                out->vsync = 0;
+            } else {
+                std::snprintf(err, errSize, "bad vsync '%s' (on or off)", value);
+                return 0;
+            }
+        } else if (std::strcmp(name, "--max-fps") == 0) {
+            if (!needValue()) return 0;
+            if (!ParseLong(value, 1, 1000, &out->maxFps)) {
+                std::snprintf(err, errSize, "bad frame cap '%s' (frames a second, 1 to 1000)", value);
+                return 0;
+            }
+        } else if (std::strcmp(name, "--fast") == 0) {
+            if (!flag(&out->fast)) return 0;
         } else if (std::strcmp(name, "--fixed-step") == 0) {
             if (!needValue()) return 0;
             if (!ParseLong(value, 1, 60000, &out->fixedStepMs)) {

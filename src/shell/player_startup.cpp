@@ -67,6 +67,20 @@ void Shutdown() {
 }
 }  // namespace
 
+void KVE_ChooseWindowTitle(const char* given, const char* folder, char* out, size_t size) {
+    if (given && given[0]) {
+        KVE_CopyString(out, given, size);
+        return;
+    }
+    char path[kPathSize];
+    KVE_CopyString(path, folder ? folder : "", sizeof path);
+    size_t n = std::strlen(path);
+    while (n > 1 && path[n - 1] == '/') path[--n] = '\0';
+    const char* slash = std::strrchr(path, '/');
+    const char* base = slash ? slash + 1 : path;
+    KVE_CopyString(out, *base && std::strcmp(base, "/") != 0 ? base : "Korvane", size);
+}
+
 int KVE_PlayerMain(int argc, char** argv) {
     KVE_PlayerOptions opt;
     char err[kPathSize + 256];
@@ -127,12 +141,19 @@ int KVE_PlayerMain(int argc, char** argv) {
     const bool videoOk = KVE_PlatformInit(opt.headless) != 0;
     ChooseScreen(opt);
     // 6. The window and its rendering context.
-    if (!videoOk || !CreateGLWindow("Screen", screenRect.right, screenRect.bottom, 16,
+    char title[256];
+    char cwd[kPathSize];
+    KVE_ChooseWindowTitle(opt.title, getcwd(cwd, sizeof cwd) ? cwd : "", title, sizeof title);
+    if (!videoOk || !CreateGLWindow(title, screenRect.right, screenRect.bottom, 16,
                                     !opt.windowed && !opt.headless)) {
         OutputToDialog("Something went wrong at initialization of OpenGL. Will quit now.");
         Shutdown();
         return kExitNoStart;
     }
+    // Presenting and pacing: a window waits for the display's refresh unless
+    // told otherwise, and a fixed-step clock runs in real time there.
+    KVE_SetVSync(!opt.headless && opt.vsync != 0);
+    KVE_SetFramePacing(opt.headless || opt.fast ? 0 : opt.fixedStepMs, opt.headless ? 0 : opt.maxFps);
     // 7. The engine's initial state.
     KVE_Init();
     // 8. Projection for the whole screen.
@@ -166,6 +187,7 @@ int KVE_PlayerMain(int argc, char** argv) {
         KVE_ApplyInputReplay(gPassCount);
         HandleTimedTasks();
         KVE_PumpEvents();
+        KVE_PaceFrame();
         if (opt.frames > 0 && gPassCount >= opt.frames) doIdle = 0;
     }
     if (status == kExitOk && opt.screenshot[0] && !SaveScreenshotToPNG(opt.screenshot, 0, 0, 0)) {

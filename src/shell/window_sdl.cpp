@@ -4,10 +4,13 @@
 // input state, the cursor, and the message boxes of the window code.
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "script/KVE_Scripts.h"
+#include "shell/KVE_Frame.h"
 #include "shell/KVE_win_types.h"
 
 bool fullscreen = true;
@@ -41,7 +44,7 @@ void RequestPixelFormat(int bits) {
 }
 
 bool AskYesNo(const char* caption, const char* text) {
-    if (gHeadless) return true;
+    if (!KVE_DialogsShown()) return true;
     const SDL_MessageBoxButtonData buttons[] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
@@ -52,6 +55,16 @@ bool AskYesNo(const char* caption, const char* text) {
     return pressed == 1;
 }
 }  // namespace
+
+bool KVE_DialogsShown() {
+    if (gHeadless) return false;
+    // Run from a script or a service with no display: nobody could click a
+    // box away, so the text goes to standard error.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool display = (x11 && *x11) || (wayland && *wayland);
+    return display || isatty(STDIN_FILENO);
+}
 
 int KVE_PlatformInit(bool headless) {
     gHeadless = headless;
@@ -83,10 +96,9 @@ void KVE_MessageBox(const char* caption, const char* text, KVE_BoxIcon icon) {
     const Uint32 flags = icon == KVE_BoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
                          : icon == KVE_BoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
                                                         : SDL_MESSAGEBOX_INFORMATION;
-    // SDL shows a box even before its video starts (the sound library's
-    // start-up message comes that early); without a display it fails and the
-    // text goes to standard error.
-    if (!gHeadless && SDL_ShowSimpleMessageBox(flags, caption, text, hWnd) == 0) return;
+    // SDL shows a box even before its video starts; without a display it
+    // fails and the text goes to standard error.
+    if (KVE_DialogsShown() && SDL_ShowSimpleMessageBox(flags, caption, text, hWnd) == 0) return;
     std::fprintf(stderr, "%s\n", text ? text : "");
 }
 
@@ -97,6 +109,7 @@ bool CreateGLWindow(const char* title, int width, int height, int bits, bool ful
         return false;
     }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    if (!gHeadless) flags |= SDL_WINDOW_RESIZABLE;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     RequestPixelFormat(bits);
     hWnd = SDL_CreateWindow(title, 0, 0, width, height, flags);
@@ -136,7 +149,7 @@ bool CreateGLWindow(const char* title, int width, int height, int bits, bool ful
         KVE_MessageBox("ERROR", "Can't Activate The GL Rendering Context.", KVE_BoxIcon::Warning);
         return false;
     }
-    SDL_GL_SetSwapInterval(0);  // the loop runs as fast as it can
+    SDL_GL_SetSwapInterval(0);  // until the player asks for vsync
     if (!gHeadless) SDL_RaiseWindow(hWnd);
     if (fullscreen) KVE_ShowCursor(false);
     if (!InitGL()) {
@@ -161,12 +174,43 @@ void KillGLWindow() {
     }
 }
 
+void KVE_SetVSync(bool on) {
+    if (hRC) SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+void KVE_ToggleFullScreen() {
+    if (!hWnd || gHeadless) return;
+    const bool to = !fullscreen;
+    if (SDL_SetWindowFullscreen(hWnd, to ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    fullscreen = to;
+    // The GL context survives the switch (textures and fonts stay); only the
+    // drawable's size changes.
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(hWnd, &w, &h);
+    if (w > 0 && h > 0) KVE_WindowResized(w, h);
+}
+
+void KVE_WindowResized(int width, int height) {
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+    screenRect = {0, 0, width, height};
+    ReSizeGLScene(screenRect, 0);  // a height of 0 counts as 1
+    // ReSizeGLScene loads the perspective projection; a game that chose an
+    // orthographic view keeps it.
+    if (gIsometricView) LoadOrthographicProjection();
+    startLoc = {width / 2, height / 2};
+}
+
 void SwapGLBuffers() {
     if (hWnd) SDL_GL_SwapWindow(hWnd);
 }
 
 void KVE_ShowCursor(bool show) {
     if (gVideoStarted) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void KVE_CaptureMouse(bool on) {
+    if (hWnd && !gHeadless) SDL_SetWindowGrab(hWnd, on ? SDL_TRUE : SDL_FALSE);
 }
 
 void KVE_PlatformWarpCursor(int x, int y) {
@@ -183,8 +227,10 @@ void KVE_PumpEvents() {
                 break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    ReSizeGLScene({0, 0, ev.window.data1, ev.window.data2}, 0);
-                    startLoc = {(screenRect.left + screenRect.right) / 2, (screenRect.top + screenRect.bottom) / 2};
+                    KVE_WindowResized(ev.window.data1, ev.window.data2);
+                } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    // Keys held while the focus goes send no release.
+                    KVE_ReleaseAllKeys();
                 } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                     active = false;
                 } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED) {
@@ -195,6 +241,13 @@ void KVE_PumpEvents() {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
+                // Alt+Enter switches full screen; the Return does not reach
+                // the game.
+                if ((ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) &&
+                    (ev.key.keysym.mod & KMOD_ALT) != 0) {
+                    if (ev.type == SDL_KEYDOWN && !ev.key.repeat) KVE_ToggleFullScreen();
+                    break;
+                }
                 if (!ev.key.repeat) KVE_PlatformKey(KVE_VirtualKeyFromSDL(ev.key.keysym.sym), ev.type == SDL_KEYDOWN);
                 break;
             case SDL_MOUSEMOTION:
@@ -208,6 +261,11 @@ void KVE_PumpEvents() {
                                                                 : -1;
                 KVE_PlatformMouseButton(b, ev.type == SDL_MOUSEBUTTONDOWN);
                 KVE_PlatformMouseMove(ev.button.x, ev.button.y);
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                const int steps = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+                KVE_PlatformMouseWheel(steps);
                 break;
             }
             default:

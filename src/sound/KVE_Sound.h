@@ -34,9 +34,11 @@ enum class KVE_SoundOutput {
     Capture,  // mixed into a WAV file in step with the game clock
 };
 
-// Starts the sound library. Returns 1 when sound works; 0 after the start-up
-// message (the game then runs on silently). capturePath names the WAV file
-// for KVE_SoundOutput::Capture.
+// Starts the sound library. Returns 1 when the output goes where asked; 0
+// after one console line when no sound device could be opened (the sound is
+// then mixed into the silent device) or the library does not start at all
+// (the game runs on without sound). Never shows a dialog. capturePath names
+// the WAV file for KVE_SoundOutput::Capture.
 int KVE_SoundInit(KVE_SoundOutput output, const char* capturePath);
 // Finishes a capture (renders up to the game clock, completes the WAV file)
 // and closes the device.

@@ -6,6 +6,9 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "script/KVE_Scripts.h"
@@ -29,8 +32,10 @@ LPALCRENDERSAMPLESSOFT pRenderSamples = nullptr;
 constexpr int kOutputChannels = 2;
 constexpr long kRenderChunkFrames = 4096;
 
-const char kSoundStartError[] =
-    "An error occured while attempting to initialize the OpenAL Soft sound library.";
+// Sound is optional: when it cannot start the game runs on silently and the
+// console says so once.
+const char kNoSoundDevice[] = "// No sound device could be opened: the game runs without sound.\n";
+const char kSoundStartError[] = "// The sound library could not be started: the game runs without sound.\n";
 
 bool OpenLoopback() {
     pLoopbackOpen = (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT");
@@ -47,7 +52,33 @@ bool OpenLoopback() {
     return gContext != nullptr;
 }
 
+// While the sound library looks for a device, the sound system's own
+// complaints (ALSA's and OpenAL's lines about missing cards) are kept off
+// standard error: the player says in one line what became of the sound.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 bool OpenDefaultDevice() {
+    QuietStandardError quiet;
     gDevice = alcOpenDevice(nullptr);
     if (!gDevice) return false;
     const ALCint attrs[] = {ALC_FREQUENCY, kSoundMixRate, 0};
@@ -83,18 +114,26 @@ int KVE_SoundInit(KVE_SoundOutput output, const char* capturePath) {
     CloseDevice();
     gFMODIsOn = 1;
     gRenderedFrames = 0;
-    bool ok;
+    bool ok = false;
+    bool reported = false;
     if (output == KVE_SoundOutput::Device) {
-        ok = OpenDefaultDevice();
-    } else {
-        ok = OpenLoopback();
-        gLoopback = ok;
+        ok = OpenDefaultDevice() && alcMakeContextCurrent(gContext);
+        if (!ok) {
+            // No sound hardware (or no server): mix into the silent device
+            // instead, so the sound instructions behave as with a device.
+            CloseDevice();
+            OutputToConsole(kNoSoundDevice);
+            reported = true;
+        }
     }
-    if (ok && !alcMakeContextCurrent(gContext)) ok = false;
     if (!ok) {
-        CloseDevice();
-        OutputToDialog(kSoundStartError);
-        return 0;
+        ok = OpenLoopback() && alcMakeContextCurrent(gContext);
+        gLoopback = ok;
+        if (!ok) {
+            CloseDevice();
+            if (!reported) OutputToConsole(kSoundStartError);
+            return 0;
+        }
     }
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     KVE_CreateSoundChannels();
@@ -108,7 +147,7 @@ int KVE_SoundInit(KVE_SoundOutput output, const char* capturePath) {
             gCapturing = true;
         }
     }
-    return 1;
+    return reported ? 0 : 1;
 }
 
 int KVE_SoundIsWorking() { return gContext != nullptr && gChannelsReady; }

@@ -7,7 +7,10 @@
 
 #include "engine_fixture.h"
 #include "player_window.h"
+#include <cstring>
+
 #include "script/KVE_Scripts.h"
+#include "shell/KVE_Frame.h"
 
 namespace {
 class WindowEventTest : public kvetest::EngineTest {
@@ -62,20 +65,123 @@ TEST_F(WindowEventTest, KeysAndButtonsReachTheKeyMap) {
     EXPECT_EQ(IsKeyDown('A'), 0);
 }
 
-TEST_F(WindowEventTest, ResizeRebuildsTheViewport) {
+namespace {
+SDL_Event Resize(int w, int h) {
     SDL_Event ev{};
     ev.type = SDL_WINDOWEVENT;
     ev.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-    ev.window.data1 = 200;
-    ev.window.data2 = 0;  // a height of 0 is taken as 1
-    Push(ev);
+    ev.window.data1 = w;
+    ev.window.data2 = h;
+    return ev;
+}
+}  // namespace
+
+TEST_F(WindowEventTest, ResizeRebuildsTheViewportAndTheScreen) {
+    Push(Resize(200, 0));  // a height of 0 is taken as 1
     KVE_PumpEvents();
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
     EXPECT_EQ(vp[2], 200);
     EXPECT_EQ(vp[3], 1);
-    EXPECT_EQ(startLoc.x, 160);  // the centre of the screen rectangle
-    EXPECT_EQ(startLoc.y, 120);
+
+    // The screen the game sees (mouse view edges, the pick ray) is the
+    // window's new size, and its centre moves with it.
+    Push(Resize(400, 100));
+    KVE_PumpEvents();
+    EXPECT_EQ(screenRect.right, 400);
+    EXPECT_EQ(screenRect.bottom, 100);
+    EXPECT_EQ(startLoc.x, 200);
+    EXPECT_EQ(startLoc.y, 50);
+    float m[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, m);
+    EXPECT_NEAR(m[5] / m[0], 4.0f, 1e-4);  // perspective of aspect 4
+    EXPECT_EQ(m[11], -1.0f);
+}
+
+TEST_F(WindowEventTest, ResizeKeepsAnOrthographicView) {
+    gIsoSizes[0] = -10;
+    gIsoSizes[1] = 10;
+    gIsoSizes[2] = -5;
+    gIsoSizes[3] = 5;
+    LoadOrthographicProjection();
+    Push(Resize(300, 200));
+    KVE_PumpEvents();
+    EXPECT_EQ(gIsometricView, 1);
+    float m[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, m);
+    EXPECT_NEAR(m[0], 0.1f, 1e-6);  // 2 / (right - left)
+    EXPECT_NEAR(m[5], 0.2f, 1e-6);
+    EXPECT_EQ(m[11], 0.0f);  // not a perspective
+    EXPECT_EQ(std::memcmp(m, Matrix_3D, sizeof m), 0);
+    LoadPerspectiveProjection();
+}
+
+TEST_F(WindowEventTest, WheelTurnsArePressesOfTheirOwnCodesForOneFrame) {
+    struct Case {
+        int y;
+        Uint32 direction;
+        int code;
+    };
+    const Case cases[] = {
+        {1, SDL_MOUSEWHEEL_NORMAL, kVK_WheelUp},
+        {-2, SDL_MOUSEWHEEL_NORMAL, kVK_WheelDown},
+        {1, SDL_MOUSEWHEEL_FLIPPED, kVK_WheelDown},
+    };
+    for (const Case& c : cases) {
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEWHEEL;
+        ev.wheel.y = c.y;
+        ev.wheel.direction = c.direction;
+        Push(ev);
+        KVE_PumpEvents();
+        GetAllKeys();
+        EXPECT_EQ(IsKeyDownNow(c.code), 1) << c.y;
+        EXPECT_EQ(IsKeyDown(c.code == kVK_WheelUp ? kVK_WheelDown : kVK_WheelUp), 0) << c.y;
+        SaveOldKeys();
+        GetAllKeys();
+        EXPECT_EQ(IsKeyDown(c.code), 0) << c.y;
+        EXPECT_EQ(ReleasedKey(c.code), 1) << c.y;
+        SaveOldKeys();
+    }
+}
+
+TEST_F(WindowEventTest, FocusLossReleasesHeldKeysAndButtons) {
+    Push(Key(SDL_KEYDOWN, SDLK_LEFT));
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_RIGHT;
+    Push(button);
+    KVE_PumpEvents();
+    GetAllKeys();
+    ASSERT_EQ(IsKeyDown(kVK_Left), 1);
+    ASSERT_EQ(IsKeyDown(kVK_RButton), 1);
+    SaveOldKeys();
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    Push(focus);
+    KVE_PumpEvents();
+    GetAllKeys();
+    EXPECT_EQ(ReleasedKey(kVK_Left), 1);
+    EXPECT_EQ(ReleasedKey(kVK_RButton), 1);
+}
+
+TEST_F(WindowEventTest, AltEnterIsNotAReturnForTheGame) {
+    SDL_Event down = Key(SDL_KEYDOWN, SDLK_RETURN);
+    down.key.keysym.mod = KMOD_LALT;
+    SDL_Event up = Key(SDL_KEYUP, SDLK_RETURN);
+    up.key.keysym.mod = KMOD_LALT;
+    const bool before = fullscreen;
+    Push(down);
+    Push(up);
+    KVE_PumpEvents();
+    GetAllKeys();
+    EXPECT_EQ(IsKeyDown(kVK_Return), 0);
+    EXPECT_EQ(fullscreen, before);  // no switch in a headless window
+    Push(Key(SDL_KEYDOWN, SDLK_RETURN));
+    KVE_PumpEvents();
+    GetAllKeys();
+    EXPECT_EQ(IsKeyDown(kVK_Return), 1);
 }
 
 TEST_F(WindowEventTest, ClosingTheWindowOrQuittingEndsTheLoop) {

@@ -68,6 +68,12 @@ TEST(PlayerOptions, BadOptionsGiveOneClearMessage) {
         {{"--seed", "x"}, "bad seed"},
         {{"--headless=yes"}, "takes no value"},
         {{"one", "two"}, "more than one game folder"},
+        {{"--vsync", "yes"}, "bad vsync"},
+        {{"--vsync"}, "needs a value"},
+        {{"--max-fps", "0"}, "bad frame cap"},
+        {{"--max-fps", "60fps"}, "bad frame cap"},
+        {{"--title", std::string(300, 't')}, "title too long"},
+        {{"--fast=1"}, "takes no value"},
     };
     for (const Case& c : cases) {
         Parsed p = Parse(c.args);
@@ -75,6 +81,45 @@ TEST(PlayerOptions, BadOptionsGiveOneClearMessage) {
         EXPECT_NE(p.err.find(c.inMessage), std::string::npos) << p.err;
         EXPECT_EQ(p.err.find('\n'), std::string::npos);
     }
+}
+
+TEST(PlayerOptions, WindowOptions) {
+    Parsed p = Parse({"--title", "My Game", "--vsync", "off", "--max-fps", "30", "--fast"});
+    ASSERT_TRUE(p.ok) << p.err;
+    EXPECT_STREQ(p.opt.title, "My Game");
+    EXPECT_EQ(p.opt.vsync, 0);
+    EXPECT_EQ(p.opt.maxFps, 30);
+    EXPECT_TRUE(p.opt.fast);
+    Parsed d = Parse({});
+    ASSERT_TRUE(d.ok) << d.err;
+    EXPECT_EQ(d.opt.vsync, -1);  // on in a window, off headless
+    EXPECT_EQ(d.opt.maxFps, 0);
+    EXPECT_FALSE(d.opt.fast);
+    EXPECT_EQ(Parse({"--vsync=on"}).opt.vsync, 1);
+}
+
+TEST(PlayerOptions, WindowTitleIsTheGivenOneOrTheGameFolderName) {
+    struct Case {
+        const char* given;
+        const char* folder;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"", "/home/me/games/Coin Room", "Coin Room"},
+        {"", "/home/me/games/Coin Room//", "Coin Room"},
+        {nullptr, "relative", "relative"},
+        {"Given", "/home/me/games/Coin Room", "Given"},
+        {"", "/", "Korvane"},
+        {"", "", "Korvane"},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        KVE_ChooseWindowTitle(c.given, c.folder, out, sizeof out);
+        EXPECT_STREQ(out, c.title) << c.folder;
+    }
+    char small[5];
+    KVE_ChooseWindowTitle("A long title", "", small, sizeof small);
+    EXPECT_STREQ(small, "A lo");
 }
 
 TEST(PlayerOptions, BadOptionExitsWithStatusTwo) {
