@@ -78,5 +78,9 @@ unsigned int LoadTextureByPath(const char* fullPath, int quietWhenMissing, const
 const char* NameRelativeToGameFolder(const char* fullPath);
 // Loads an animation from a folder with "info.txt" into `anim` (always 1).
 int LoadAnimationFromFolder(const char* path, animatedTexture* anim);
+// Reads the cached texture named `name` again from its file, into the same
+// texture. 1 when it was cached and the file read; a missing or unreadable
+// file keeps the old picture.
+int ReloadCachedTexture(const char* name);
 // Deletes every cached texture and empties the cache.
 void EmptyTextureCache();

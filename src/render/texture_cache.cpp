@@ -113,6 +113,20 @@ unsigned int LoadTextureByPath(const char* fullPath, int quietWhenMissing, const
     return LoadTextureIntoCache(rel, nullptr, 0);
 }
 
+int ReloadCachedTexture(const char* name) {
+    textureFile* cached = name ? FindCached(name) : nullptr;
+    if (!cached || !cached->theTexture || !HaveGLContext()) return 0;
+    const std::string path = std::string(routePath) + name;
+    DecodedImage img;
+    const KVE_ImageResult r = DecodeImageFile(path.c_str(), &img);
+    if (r != KVE_ImageResult::Ok) {
+        // A half-saved or broken file keeps the picture there was.
+        if (r == KVE_ImageResult::Undecodable) ReportUnreadablePicture(path.c_str());
+        return 0;
+    }
+    return UploadTextureInto(cached->theTexture, img) ? 1 : 0;
+}
+
 void EmptyTextureCache() {
     const bool gl = HaveGLContext();
     for (textureFile* t = baseTexture.next; t;) {

@@ -70,15 +70,20 @@ bool HaveGLContext() { return SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentCo
 unsigned int UploadTexture(const DecodedImage& img) {
     if (!HaveGLContext()) return 0;
     GLuint tex = 0;
-    glEnable(GL_TEXTURE_2D);
     glGenTextures(1, &tex);
+    return UploadTextureInto(tex, img) ? tex : 0;
+}
+
+int UploadTextureInto(unsigned int tex, const DecodedImage& img) {
+    if (!tex || !img.pixels || !HaveGLContext()) return 0;
+    glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE,
                       img.pixels);
-    return tex;
+    return 1;
 }
 
 KVE_ImageResult LoadTextureFile(const char* path, unsigned int* texture) {

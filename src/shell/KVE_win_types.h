@@ -168,6 +168,8 @@ void SwapGLBuffers();
 void SetStandardMatrix();
 void Set2DProjectionMatrix();
 void Set3DProjectionMatrix();
+// Draws the author's overlay over the frame when --overlay asked for it.
+void KVE_DrawOverlayIfShown();
 // Waits for the display's refresh when presenting a frame, or not.
 void KVE_SetVSync(bool on);
 // Switches between full screen (the desktop's mode) and a window.
@@ -264,6 +266,19 @@ void KVE_PlatformMouseButton(int button, bool down);  // 0 left, 1 right, 2 midd
 // Wheel turns: steps > 0 up (away from the user), < 0 down.
 void KVE_PlatformMouseWheel(int steps);
 void KVE_PlatformMouseMove(int x, int y);
+// Gamepads (SDL game controllers) acting as keys. Starts the controller
+// service; pads plugged in now or later are opened as their events come.
+int KVE_StartGamepads();
+void KVE_StopGamepads();
+// Reads the game folder's mapping file (one "BUTTON KEYNAME" a line; a
+// missing file leaves the defaults: d-pad and left stick the arrow keys,
+// south Space, east and Start Return, Back Escape). Bad lines are reported
+// on the console and skipped.
+void KVE_LoadGamepadControls(const char* path);
+// A controller event taken from the window's queue.
+void KVE_GamepadEvent(const union SDL_Event& ev);
+// Every pad input counts as let go.
+void KVE_ReleaseGamepadInputs();
 // Every key and button is up (the window lost the keyboard focus, so their
 // releases would never arrive).
 void KVE_ReleaseAllKeys();
@@ -310,6 +325,9 @@ struct KVE_PlayerOptions {
     int vsync = -1;        // -1: on in a window, off headless
     long maxFps = 0;       // 0: no cap
     bool fast = false;     // fixed step in a window not paced to real time
+    bool watch = false;    // refresh changed scripts and textures
+    int screenshotKey = 0; // virtual key of --screenshot-key; 0: none
+    bool overlay = false;  // figures drawn over the picture
 };
 
 // Parses the command line. Returns 1 on success; 0 with a one-line message in
@@ -324,6 +342,25 @@ const char* KVE_UsageText();
 // process exit status: 0 after a normal quit, 1 when the game could not
 // start, 2 for bad options.
 int KVE_PlayerMain(int argc, char** argv);
+// Watching the game folder (--watch). Starts inotify watches on the game
+// folder (the current folder) and the folders below it; 0 when it cannot.
+int KVE_StartWatchingGameFolder();
+// Calls `changed` once for every file written or moved into place since the
+// last call, with its path relative to the game folder.
+void KVE_TakeChangedFiles(void (*changed)(const char* relPath));
+// Refreshes the scripts loaded from a changed file and reloads a cached
+// texture made from it, each with one console line.
+void KVE_RefreshChangedFile(const char* relPath);
+
+// The screenshot key (--screenshot-key). Sets the key (0: none).
+void KVE_SetScreenshotKey(int vk);
+// A key went down (from the window or a replay).
+void KVE_NoteKeyPress(int vk);
+// After a pass: when the key was pressed, saves the frame as the next free
+// "screenshot NNNN.png" in the game folder with one console line. 1 when a
+// picture was written.
+int KVE_SaveWantedScreenshot();
+
 // Frame pacing for windowed runs: a fixed-step clock held to real time and a
 // frame cap. The pacer's bookkeeping, in real milliseconds.
 struct KVE_FramePacer {

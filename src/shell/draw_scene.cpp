@@ -124,6 +124,7 @@ int DrawGLScene() {
     if (levelChanged) return 1;
 
     DrawFrameStages();
+    KVE_DrawOverlayIfShown();
 
     glEnable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);

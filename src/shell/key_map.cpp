@@ -33,6 +33,7 @@ int PolledState(int k) { return (gKeyDown[k] || gKeyPressedSincePoll[k]) ? 1 : 0
 void KVE_PlatformKey(int vk, bool down) {
     if (!Valid(vk) || vk == 0) return;
     if (down) {
+        if (!gKeyDown[vk]) KVE_NoteKeyPress(vk);
         gKeyDown[vk] = 1;
         gKeyPressedSincePoll[vk] = 1;
     } else {

@@ -26,6 +26,12 @@ const char kUsage[] =
     "  --max-fps N           at most N frames a second (for windows without vsync)\n"
     "  --fast                with --fixed-step in a window, run as fast as possible\n"
     "                        instead of in real time\n"
+    "  --watch               refresh a script or reload a texture when its file in\n"
+    "                        the game folder changes\n"
+    "  --overlay             show frames per second, frame time, objects and\n"
+    "                        triangles in the top-left corner\n"
+    "  --screenshot-key KEY  save \"screenshot NNNN.png\" in the game folder each\n"
+    "                        time KEY (a key name such as F12) is pressed\n"
     "  --headless            nothing on screen (offscreen OpenGL); dialog messages\n"
     "                        go to standard error, sound to a silent device\n"
     "  --fixed-step MS       advance the game clock by MS milliseconds every pass\n"
@@ -189,6 +195,17 @@ int KVE_ParseOptions(int argc, char** argv, KVE_PlayerOptions* out, char* err, s
             }
         } else if (std::strcmp(name, "--fast") == 0) {
             if (!flag(&out->fast)) return 0;
+        } else if (std::strcmp(name, "--screenshot-key") == 0) {
+            if (!needValue()) return 0;
+            out->screenshotKey = KVE_VirtualKeyFromName(value);
+            if (out->screenshotKey == 0) {
+                std::snprintf(err, errSize, "unknown key '%s' for '%s' (a key name such as F12)", value, name);
+                return 0;
+            }
+        } else if (std::strcmp(name, "--overlay") == 0) {
+            if (!flag(&out->overlay)) return 0;
+        } else if (std::strcmp(name, "--watch") == 0) {
+            if (!flag(&out->watch)) return 0;
         } else if (std::strcmp(name, "--fixed-step") == 0) {
             if (!needValue()) return 0;
             if (!ParseLong(value, 1, 60000, &out->fixedStepMs)) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "models/KVE_ModelCache.h"
+#include "render/KVE_Overlay.h"
 #include "render/KVE_Screenshot.h"
 #include "script/KVE_Diagnostics.h"
 #include "script/KVE_Scripts.h"
@@ -61,6 +62,7 @@ void DiagnosticToStderr(const char* text) { std::fprintf(stderr, "%s\n", text); 
 
 void Shutdown() {
     KVE_SoundShutdown();
+    KVE_StopGamepads();
     KillGLWindow();
     KVE_PlatformQuit();
     std::fflush(stdout);
@@ -180,13 +182,25 @@ int KVE_PlayerMain(int argc, char** argv) {
     } else {
         ExecuteKVECommandScript(game);
     }
+    // Authoring: a key for screenshots, and changed scripts and textures
+    // picked up between passes.
+    KVE_SetScreenshotKey(opt.screenshotKey);
+    gShowOverlay = opt.overlay;
+    // Gamepads, with the game's own mapping when it has one.
+    KVE_StartGamepads();
+    std::snprintf(path, sizeof path, "%scontrols", routePath);
+    KVE_LoadGamepadControls(path);
+    if (opt.watch && !KVE_StartWatchingGameFolder())
+        OutputToConsole("// The game folder cannot be watched: --watch is off.\n");
     // 13. The main loop.
     if (opt.frames == 0) doIdle = 0;
     while (doIdle) {
         ++gPassCount;
         KVE_ApplyInputReplay(gPassCount);
         HandleTimedTasks();
+        KVE_SaveWantedScreenshot();
         KVE_PumpEvents();
+        if (opt.watch) KVE_TakeChangedFiles(KVE_RefreshChangedFile);
         KVE_PaceFrame();
         if (opt.frames > 0 && gPassCount >= opt.frames) doIdle = 0;
     }

@@ -231,6 +231,7 @@ void KVE_PumpEvents() {
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     // Keys held while the focus goes send no release.
                     KVE_ReleaseAllKeys();
+                    KVE_ReleaseGamepadInputs();
                 } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                     active = false;
                 } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED) {
@@ -263,6 +264,13 @@ void KVE_PumpEvents() {
                 KVE_PlatformMouseMove(ev.button.x, ev.button.y);
                 break;
             }
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION:
+                KVE_GamepadEvent(ev);
+                break;
             case SDL_MOUSEWHEEL: {
                 const int steps = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
                 KVE_PlatformMouseWheel(steps);

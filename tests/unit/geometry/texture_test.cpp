@@ -175,6 +175,29 @@ TEST_F(TextureTest, OtherPictureFormatsLoadByTheirContent) {
     EXPECT_NE(0u, gTextureAnimations[2].textures[1]);
 }
 
+TEST_F(TextureTest, ReloadReadsTheChangedFileIntoTheSameTexture) {
+    CopyFixture("tex.png", "pics/t.png");
+    char parms[] = "pics/t.png";
+    kveinstr_loadtex(parms, nullptr);
+    const unsigned int tex = GetTextureByName("pics/t.png");
+    ASSERT_NE(0u, tex);
+    CopyFixture("rgb.png", "pics/t.png");
+    EXPECT_EQ(1, ReloadCachedTexture("pics/t.png"));
+    EXPECT_EQ(tex, GetTextureByName("pics/t.png"));
+    EXPECT_EQ(1u, CacheSize());
+    EXPECT_EQ(30, Texels(tex, 1, 1)[0]);  // the new picture, 1 x 1
+
+    // A broken save keeps the picture there was, and says so.
+    WriteFile("pics/t.png", "half a picture");
+    EXPECT_EQ(0, ReloadCachedTexture("pics/t.png"));
+    EXPECT_TRUE(ConsoleHas("// Not a readable picture: " + scratch + "pics/t.png\n"));
+    EXPECT_EQ(30, Texels(tex, 1, 1)[0]);
+    // A picture that was never loaded is not loaded now.
+    CopyFixture("tex.png", "pics/other.png");
+    EXPECT_EQ(0, ReloadCachedTexture("pics/other.png"));
+    EXPECT_EQ(1u, CacheSize());
+}
+
 TEST_F(TextureTest, AnimationFramesFromAFolder) {
     // 40 frames announced at 50 ms, 12 present: 32 slots, duration 2000.
     WriteFile("anims/walk/info.txt", "40\r\n50\r\nwalk\r\n");

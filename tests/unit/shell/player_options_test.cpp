@@ -74,6 +74,9 @@ TEST(PlayerOptions, BadOptionsGiveOneClearMessage) {
         {{"--max-fps", "60fps"}, "bad frame cap"},
         {{"--title", std::string(300, 't')}, "title too long"},
         {{"--fast=1"}, "takes no value"},
+        {{"--watch=yes"}, "takes no value"},
+        {{"--screenshot-key", "Nope"}, "unknown key 'Nope'"},
+        {{"--screenshot-key"}, "needs a value"},
     };
     for (const Case& c : cases) {
         Parsed p = Parse(c.args);
@@ -96,6 +99,18 @@ TEST(PlayerOptions, WindowOptions) {
     EXPECT_EQ(d.opt.maxFps, 0);
     EXPECT_FALSE(d.opt.fast);
     EXPECT_EQ(Parse({"--vsync=on"}).opt.vsync, 1);
+}
+
+TEST(PlayerOptions, AuthoringOptions) {
+    Parsed p = Parse({"--watch", "--overlay", "--screenshot-key", "F12"});
+    ASSERT_TRUE(p.ok) << p.err;
+    EXPECT_TRUE(p.opt.watch);
+    EXPECT_TRUE(p.opt.overlay);
+    EXPECT_EQ(p.opt.screenshotKey, kVK_F1 + 11);
+    Parsed d = Parse({});
+    EXPECT_FALSE(d.opt.watch);
+    EXPECT_FALSE(d.opt.overlay);
+    EXPECT_EQ(d.opt.screenshotKey, 0);
 }
 
 TEST(PlayerOptions, WindowTitleIsTheGivenOneOrTheGameFolderName) {

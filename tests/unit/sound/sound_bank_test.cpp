@@ -1,7 +1,9 @@
-// The sound bank on OpenAL Soft's loopback device: sample decoding, the
+// The sound bank on OpenAL Soft's loopback device: sample decoding (WAV and
+// Ogg Vorbis), the
 // slot range, loading over an occupied slot, channels, and the WAV capture
 // that is silent until a sound plays.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +127,29 @@ TEST_F(SoundTest, RoomForSamplesFollowsWhatIsDecodedNotTheHeader) {
     EXPECT_LT(gLargestAllocation, size_t(1) << 20);
 }
 #endif
+
+TEST_F(SoundTest, OggVorbisSoundsLoadAndPlay) {
+    // Half a second of a stereo 440 Hz tone, encoded with the same library.
+    SF_INFO info = {};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* out = sf_open("Sounds/tone.ogg", SFM_WRITE, &info);
+    ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+    std::vector<float> tone(44100);
+    for (size_t i = 0; i < tone.size(); i += 2)
+        tone[i] = tone[i + 1] = 0.5f * (float)std::sin(2 * 3.14159265 * 440 * (double)(i / 2) / 44100);
+    ASSERT_EQ(sf_writef_float(out, tone.data(), 22050), 22050);
+    sf_close(out);
+
+    ASSERT_TRUE(KVE_SoundInit(KVE_SoundOutput::Silent, nullptr));
+    char parms[] = "\"Sounds/tone.ogg\",7";
+    kveinstr_sndload(parms, nullptr);
+    ASSERT_NE(gAllSamples[7], nullptr) << Console();
+    EXPECT_EQ(gAllSamples[7]->frames, 22050);
+    EXPECT_GE(PlaySampleInSlot(7, 0, 0, 0, 0), 0);
+    EXPECT_TRUE(Console().empty()) << Console();
+}
 
 TEST_F(SoundTest, SlotsOutsideTheBankAreRejected) {
     ASSERT_TRUE(KVE_SoundInit(KVE_SoundOutput::Silent, nullptr));
