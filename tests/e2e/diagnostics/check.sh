@@ -29,7 +29,7 @@ if ! diff -u "$here/expected_stderr" "$work/plain.diag"; then
 fi
 # The console messages of the same mistakes are those the player always gave.
 for line in 'start' '//Could not find model!' '//Error loading sound: "Sounds/missing.wav"' \
-    '// Load failed: Textures/broken.png' '//Error loading script: "Data/nothere.txt"' \
+    '// Not a readable picture: Textures/broken.png' '//Error loading script: "Data/nothere.txt"' \
     '//Loading failed. Chosen folder is not a valid level folder.'; do
     grep -qxF "$line" "$work/plain.out" || { echo "FAIL: console lacks: $line"; fail=1; }
 done
