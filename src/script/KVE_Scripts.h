@@ -4,6 +4,8 @@
 // prototypes of every instruction handler.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +57,7 @@ struct KVE_scripter {
     KVE_comscrinstr* allCompiled;        // head of the compiled list, null when none
     KVE_comscrinstr* startWith;          // where the next pass starts; null = finished
     KVE_scripter* next;
+    int blocksResolved;                  // compiled block words nest well: passes may jump
 };
 
 // One macro: a named, compiled block of lines callable like an instruction.
@@ -90,6 +93,43 @@ enum : signed char {
     kLineMacro = 13,
 };
 
+// What the executor does with a compiled line, decided once when the line
+// is compiled from its kind and its parameter text (operand_decode.cpp).
+enum KVE_LineOp : unsigned char {
+    kOpCall,  // call the handler with the parameter text
+    kOpNothing,  // an instruction whose fixed operands make it do nothing
+    // seti / setf / addi / multi / addf / multf: destination register and
+    // a literal or a source register of kind f, i, b or s
+    kOpSetIntLit, kOpSetIntF, kOpSetIntI, kOpSetIntB, kOpSetIntS,
+    kOpSetFloatLit, kOpSetFloatF, kOpSetFloatI, kOpSetFloatB, kOpSetFloatS,
+    kOpAddIntLit, kOpAddIntF, kOpAddIntI, kOpAddIntB,
+    kOpMultIntLit, kOpMultIntF, kOpMultIntI, kOpMultIntB,
+    kOpAddFloatLit, kOpAddFloatF, kOpAddFloatI, kOpAddFloatB,
+    kOpMultFloatLit, kOpMultFloatF, kOpMultFloatI, kOpMultFloatB,
+    kOpSetBool,  // setb n,true / setb n,false
+    // if: the comparison of two registers, by type and operator
+    kOpIfIntLess, kOpIfIntGreater, kOpIfIntLessEq, kOpIfIntGreaterEq, kOpIfIntEq, kOpIfIntNotEq,
+    kOpIfFloat,   // comparison code in `cmp`
+    kOpIfBoolEq, kOpIfBoolNotEq, kOpIfStringEq, kOpIfStringNotEq,
+    kOpIfFalse,   // a condition that is false whatever the registers hold
+    kOpElse, kOpEndif,
+    kOpIdle,         // seconds in `fval`
+    kOpRepeat,       // count in `ival`
+    kOpRepeatI1,     // count from i1
+    kOpEndrepeat, kOpExitrepeat, kOpLoop, kOpEndloop, kOpExitloop,
+    kOpMacro,
+};
+
+// The operands of a compiled line, decoded once from its parameter text.
+struct KVE_LineOperands {
+    unsigned char op = kOpCall;  // KVE_LineOp
+    unsigned char cmp = 0;       // kOpIfFloat: 0 <, 1 >, 2 <=, 3 >=, 4 =, 5 !=
+    signed char dest = 0;        // element index of the destination (or first compared) register
+    signed char src = 0;         // element index of the source (or second compared) register
+    int ival = 0;                // integer literal, repeat count, boolean value
+    float fval = 0;              // float literal, idle seconds
+};
+
 // One compiled line.
 struct KVE_comscrinstr {
     KVE_Instruction* linkedInstruction;  // kind 0 only
@@ -100,6 +140,15 @@ struct KVE_comscrinstr {
     macroScript* macro;                  // kind 13 only
     int line;                            // line of the script text it came from (1 = first)
     KVE_comscrinstr* next;
+    KVE_LineOperands ops;                // the decoded operands
+    // Block structure, filled when the script's if / else / endif and
+    // repeat / endrepeat lines nest well (KVE_scripter.blocksResolved):
+    KVE_comscrinstr* jump = nullptr;     // if: where a false test goes on; else: behind its endif;
+                                         // repeat: its endrepeat; endrepeat: behind its repeat
+    unsigned char blockDepth = 0;        // open if and repeat blocks around this line
+    unsigned char condDepth = 0;         // open if blocks around this line
+    unsigned char repeatNests = 0;       // repeat: another repeat stands inside its block
+    uint32_t elseMask = 0;               // bit k: inside the else branch of the k-th open if
 };
 
 // One register bank. Register n of the scripts is element n-1.
@@ -275,6 +324,12 @@ int FindBugsInScript(const char* text);
 // than lineSize-1 characters are cut (the rest up to the line end is
 // skipped). Advances *pos behind the line; returns 0 when text is exhausted.
 int KVE_NextScriptLine(const char* text, int length, int* pos, char* line, int lineSize);
+// Decodes the parameter text of a compiled line once into its operand
+// record (c->ops), from its kind and instruction.
+void KVE_DecodeLine(KVE_comscrinstr* c);
+// Resolves the block words of a compiled script into jumps when they nest
+// well; sets theScript->blocksResolved.
+void KVE_ResolveBlocks(KVE_scripter* theScript);
 // Kind of a block word (kLineIf .. kLineEnd), or -1 for any other word.
 int KVE_BlockWordKind(const char* word);
 // Records whose compiled code or whole record goes away while they run are
@@ -294,6 +349,12 @@ inline int KVE_RegIndex(int n) { return (n >= 1 && n <= kRegisterCount) ? n - 1 
 // Float to int, truncated toward zero; NaN gives 0, out-of-range values are
 // clamped to the int range.
 int KVE_FloatToInt(double value);
+// Double to float; values beyond the float range become infinities.
+inline float KVE_DoubleToFloat(double v) {
+    if (v > FLT_MAX) return HUGE_VALF;
+    if (v < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(v);
+}
 // Reads one leading integer like "%d"; returns 1 when it matched.
 int KVE_ScanInt(const char* parms, int* value);
 // Reads "%d,%d" (1 or 2 fields matched, 0 for none).

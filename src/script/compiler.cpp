@@ -47,6 +47,7 @@ void RemoveCompiledCodeFromScript(KVE_scripter* theScript) {
     }
     theScript->allCompiled = nullptr;
     theScript->startWith = nullptr;
+    theScript->blocksResolved = 0;
 }
 
 namespace {
@@ -169,6 +170,7 @@ void CompileScript(KVE_scripter* theScript) {
         c->selfReceive = selfReceive;
         c->line = lineNumber;
         c->next = nullptr;
+        KVE_DecodeLine(c);
         if (last) {
             last->next = c;
         } else {
@@ -178,5 +180,6 @@ void CompileScript(KVE_scripter* theScript) {
     }
     // A begin without an end leaves the macro without a new body.
     std::free(body.text);
+    KVE_ResolveBlocks(theScript);
     theScript->startWith = theScript->allCompiled;
 }

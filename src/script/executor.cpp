@@ -1,7 +1,9 @@
 // The executor: runs one pass of a script, over its compiled lines or, for a
 // script that compiled to nothing, over its text. Also the condition test of
 // the if line.
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "script/KVE_Scripts.h"
@@ -158,15 +160,19 @@ int RepeatCount(const char* parms) {
     return count;
 }
 
-void StartIdle(KVE_scripter* s, const char* parms) {
-    float seconds = 0;
-    std::sscanf(parms, "%f", &seconds);
-    // Seconds times 1000 in single precision, cut toward zero: "idle 0.7"
-    // waits 700 ms (in double precision the float 0.7 gives 699.99998).
+// Seconds times 1000 in single precision, cut toward zero: "idle 0.7"
+// waits 700 ms (in double precision the float 0.7 gives 699.99998).
+void StartIdleFor(KVE_scripter* s, float seconds) {
     const float milliseconds = seconds * 1000.0f;
     s->idleTime = KVE_FloatToInt(milliseconds);
     s->executionStart = static_cast<long>(gCurrentTime);
     s->waitForExecution = 1;
+}
+
+void StartIdle(KVE_scripter* s, const char* parms) {
+    float seconds = 0;
+    std::sscanf(parms, "%f", &seconds);
+    StartIdleFor(s, seconds);
 }
 
 // Handles the start-of-pass checks shared by both executors. Returns true
@@ -244,6 +250,338 @@ int KVE_GetScriptConditionalResult(char dataType, int first, const char* operato
     return 0;
 }
 
+namespace {
+
+// Integer arithmetic wraps around at 32 bits.
+inline int WrapAdd(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
+inline int WrapMul(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) * static_cast<unsigned>(b)); }
+
+// A text register read as a whole number, as seti reads it.
+int TextAsInt(const char* text) {
+    long v = std::strtol(text, nullptr, 10);
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    return static_cast<int>(v);
+}
+
+// The decoded register instructions: the same results as their handlers
+// give on the line's text (the float ones compute in single precision).
+// Returns false for any other line.
+inline bool RunRegisterOp(const KVE_LineOperands& o) {
+    variable_list& v = gScriptVars;
+    const int d = o.dest;
+    const int m = o.src;
+    switch (o.op) {
+        case kOpSetIntLit: v.ints[d] = o.ival; return true;
+        case kOpSetIntF: v.ints[d] = KVE_FloatToInt(v.floats[m]); return true;
+        case kOpSetIntI: v.ints[d] = v.ints[m]; return true;
+        case kOpSetIntB: v.ints[d] = v.bools[m]; return true;
+        case kOpSetIntS: v.ints[d] = TextAsInt(v.strings[m]); return true;
+        case kOpSetFloatLit: v.floats[d] = o.fval; return true;
+        case kOpSetFloatF: v.floats[d] = KVE_DoubleToFloat(v.floats[m]); return true;
+        case kOpSetFloatI: v.floats[d] = KVE_DoubleToFloat(v.ints[m]); return true;
+        case kOpSetFloatB: v.floats[d] = KVE_DoubleToFloat(v.bools[m]); return true;
+        case kOpSetFloatS: v.floats[d] = KVE_DoubleToFloat(std::strtod(v.strings[m], nullptr)); return true;
+        case kOpAddIntLit: v.ints[d] = WrapAdd(v.ints[d], o.ival); return true;
+        case kOpAddIntF: v.ints[d] = WrapAdd(v.ints[d], KVE_FloatToInt(v.floats[m])); return true;
+        case kOpAddIntI: v.ints[d] = WrapAdd(v.ints[d], v.ints[m]); return true;
+        case kOpAddIntB: v.ints[d] = WrapAdd(v.ints[d], v.bools[m]); return true;
+        case kOpMultIntLit: v.ints[d] = WrapMul(v.ints[d], o.ival); return true;
+        case kOpMultIntF: v.ints[d] = WrapMul(v.ints[d], KVE_FloatToInt(v.floats[m])); return true;
+        case kOpMultIntI: v.ints[d] = WrapMul(v.ints[d], v.ints[m]); return true;
+        case kOpMultIntB: v.ints[d] = WrapMul(v.ints[d], v.bools[m]); return true;
+        case kOpAddFloatLit: v.floats[d] = KVE_DoubleToFloat(v.floats[d]) + o.fval; return true;
+        case kOpAddFloatF: {
+            const float x = KVE_DoubleToFloat(v.floats[m]);
+            v.floats[d] = KVE_DoubleToFloat(v.floats[d]) + x;
+            return true;
+        }
+        case kOpAddFloatI: v.floats[d] = KVE_DoubleToFloat(v.floats[d]) + KVE_DoubleToFloat(v.ints[m]); return true;
+        case kOpAddFloatB: v.floats[d] = KVE_DoubleToFloat(v.floats[d]) + KVE_DoubleToFloat(v.bools[m]); return true;
+        case kOpMultFloatLit: v.floats[d] = KVE_DoubleToFloat(v.floats[d]) * o.fval; return true;
+        case kOpMultFloatF: {
+            const float x = KVE_DoubleToFloat(v.floats[m]);
+            v.floats[d] = KVE_DoubleToFloat(v.floats[d]) * x;
+            return true;
+        }
+        case kOpMultFloatI: v.floats[d] = KVE_DoubleToFloat(v.floats[d]) * KVE_DoubleToFloat(v.ints[m]); return true;
+        case kOpMultFloatB: v.floats[d] = KVE_DoubleToFloat(v.floats[d]) * KVE_DoubleToFloat(v.bools[m]); return true;
+        case kOpSetBool: v.bools[d] = o.ival; return true;
+        case kOpNothing: return true;
+        default: return false;
+    }
+}
+
+// The decoded condition of an if line.
+int IfResult(const KVE_LineOperands& o) {
+    const variable_list& v = gScriptVars;
+    const int a = o.dest;
+    const int b = o.src;
+    switch (o.op) {
+        case kOpIfIntLess: return v.ints[a] < v.ints[b];
+        case kOpIfIntGreater: return v.ints[a] > v.ints[b];
+        case kOpIfIntLessEq: return v.ints[a] <= v.ints[b];
+        case kOpIfIntGreaterEq: return v.ints[a] >= v.ints[b];
+        case kOpIfIntEq: return v.ints[a] == v.ints[b];
+        case kOpIfIntNotEq: return v.ints[a] != v.ints[b];
+        case kOpIfFloat: {
+            const double x = v.floats[a];
+            const double y = v.floats[b];
+            switch (o.cmp) {
+                case 0: return x < y;
+                case 1: return x > y;
+                case 2: return x <= y;
+                case 3: return x >= y;
+                case 4: return x == y;
+                default: return x != y;
+            }
+        }
+        case kOpIfBoolEq: return v.bools[a] == v.bools[b];
+        case kOpIfBoolNotEq: return v.bools[a] != v.bools[b];
+        case kOpIfStringEq: return KVE_EqualString(v.strings[a], v.strings[b]);
+        case kOpIfStringNotEq: return !KVE_EqualString(v.strings[a], v.strings[b]);
+        default: return 0;
+    }
+}
+
+int RepeatCountOf(const KVE_LineOperands& o) { return o.op == kOpRepeatI1 ? gScriptVars.ints[0] : o.ival; }
+
+// One pass over the compiled lines.
+class CompiledPass {
+public:
+    CompiledPass(KVE_scripter* s, PassGuard& guard)
+        : s_(s), guard_(guard), isMacro_(s->isMacro != 0), caller_(s->caller) {}
+
+    // Runs from line c; false when the pass must stop at once (a level
+    // change, or this record's code released): nothing of it is touched
+    // again.
+    bool Run(KVE_comscrinstr* c) {
+        if (!isMacro_) gHumanScriptTarget = caller_;
+        if (s_->blocksResolved && c->blockDepth == 0) return RunResolved(c);
+        return RunLiteral(c);
+    }
+
+    // The end of the pass: where the next one starts.
+    int Finish() {
+        if (!isMacro_) {
+            if (s_->looping) {
+                // The loop mark of an earlier pass is the instruction this
+                // pass started at when no loop line was passed in this pass.
+                s_->startWith = loopMan_ ? loopMan_ : s_->startWith;
+            } else {
+                s_->startWith = endedAt_ ? endedAt_->next : nullptr;
+            }
+        } else if (idled_) {
+            s_->startWith = endedAt_->next;
+        }
+        return idled_ ? 0 : 1;
+    }
+
+private:
+    // A handler or a macro ran: it may have changed the world, removed the
+    // running object or released this record. Every further line of the
+    // pass acts again on behalf of the owner.
+    bool AfterCall(const KVE_comscrinstr* c) {
+        if (levelChanged || guard_.released()) return false;
+        if (!isMacro_ && c->next) gHumanScriptTarget = caller_;
+        return true;
+    }
+
+    // Handlers and macros are the lines that report with the script line.
+    void Call(KVE_comscrinstr* c) {
+        guard_.At(c);
+        if (c->linkedInstruction && c->linkedInstruction->func) c->linkedInstruction->func(c->parms, nullptr);
+    }
+    void CallMacro(KVE_comscrinstr* c) {
+        guard_.At(c);
+        if (c->macro) ExecuteCompiledKVEScript(c->macro->theScript);
+    }
+
+    // Passes whose block words were resolved into jumps: if, else and
+    // endif keep no levels, and repeat levels are pushed and popped in
+    // pairs. What the jumps cannot stand for (a count of 0 over a block with
+    // another repeat inside, a negative count, exitrepeat) hands the rest of
+    // the pass to the literal walk with the levels it would have open.
+    bool RunResolved(KVE_comscrinstr* c) {
+        variable_list& v = gScriptVars;
+        while (c) {
+            const KVE_LineOperands& o = c->ops;
+            switch (o.op) {
+                case kOpAddIntLit:
+                    v.ints[o.dest] = WrapAdd(v.ints[o.dest], o.ival);
+                    c = c->next;
+                    continue;
+                case kOpIfIntLess: c = v.ints[o.dest] < v.ints[o.src] ? c->next : c->jump; continue;
+                case kOpIfIntGreater: c = v.ints[o.dest] > v.ints[o.src] ? c->next : c->jump; continue;
+                case kOpIfIntLessEq: c = v.ints[o.dest] <= v.ints[o.src] ? c->next : c->jump; continue;
+                case kOpIfIntGreaterEq: c = v.ints[o.dest] >= v.ints[o.src] ? c->next : c->jump; continue;
+                case kOpIfIntEq: c = v.ints[o.dest] == v.ints[o.src] ? c->next : c->jump; continue;
+                case kOpIfIntNotEq: c = v.ints[o.dest] != v.ints[o.src] ? c->next : c->jump; continue;
+                case kOpIfFloat:
+                case kOpIfBoolEq:
+                case kOpIfBoolNotEq:
+                case kOpIfStringEq:
+                case kOpIfStringNotEq:
+                case kOpIfFalse: c = IfResult(o) ? c->next : c->jump; continue;
+                case kOpElse: c = c->jump; continue;
+                case kOpEndif: c = c->next; continue;
+                case kOpRepeat:
+                case kOpRepeatI1: {
+                    const int count = RepeatCountOf(o);
+                    if (count >= 1) {
+                        const int top = st_.curRepetitionID++;
+                        st_.repeatCounts[top] = count;
+                        st_.repeatOffsets[top] = c;
+                        st_.zeroRepeats[top] = 0;
+                        c = c->next;
+                        continue;
+                    }
+                    if (count == 0 && !c->repeatNests) {
+                        c = c->jump->next;  // behind its endrepeat
+                        continue;
+                    }
+                    st_.OpenRepeat(count, c, 0);
+                    return ToLiteral(c);
+                }
+                case kOpEndrepeat: {
+                    const int top = st_.curRepetitionID - 1;
+                    if (--st_.repeatCounts[top] < 1) {
+                        st_.curRepetitionID = top;
+                        c = c->next;
+                    } else {
+                        c = c->jump;
+                    }
+                    continue;
+                }
+                case kOpExitrepeat:
+                    st_.ExitRepeat();
+                    return ToLiteral(c);
+                case kOpIdle:
+                    StartIdleFor(s_, o.fval);
+                    endedAt_ = c;
+                    idled_ = true;
+                    return true;
+                case kOpLoop:
+                    loopMan_ = c;
+                    s_->looping = 1;
+                    c = c->next;
+                    continue;
+                case kOpEndloop: endedAt_ = c; return true;
+                case kOpExitloop:
+                    s_->looping = 0;
+                    c = c->next;
+                    continue;
+                case kOpMacro:
+                    CallMacro(c);
+                    if (!AfterCall(c)) return false;
+                    c = c->next;
+                    continue;
+                case kOpCall:
+                    Call(c);
+                    if (!AfterCall(c)) return false;
+                    c = c->next;
+                    continue;
+                default:
+                    RunRegisterOp(o);
+                    c = c->next;
+                    continue;
+            }
+        }
+        return true;
+    }
+
+    // Goes on with the literal walk behind line c, with the conditional
+    // levels that are open around c: each enclosing if taken in the branch
+    // c stands in.
+    bool ToLiteral(KVE_comscrinstr* c) {
+        st_.curConditionalID = c->condDepth;
+        st_.conditionalOverflow = 0;
+        for (int k = 0; k < c->condDepth; ++k) {
+            const int inElse = (c->elseMask >> k) & 1u;
+            st_.elsing[k] = inElse;
+            st_.conditionalResults[k] = !inElse;
+        }
+        return RunLiteral(c->next);
+    }
+
+    // The block-state walk: if, else and endif open and close levels line
+    // by line, also inside branches that do not run.
+    bool RunLiteral(KVE_comscrinstr* c) {
+        while (c) {
+            const signed char kind = c->instructionType;
+            if (st_.SkippingZeroRepeat() && kind != kLineEndrepeat) {
+                c = c->next;
+                continue;
+            }
+            if (kind == kLineIf) {
+                st_.OpenIf(IfResult(c->ops));
+                c = c->next;
+                continue;
+            }
+            if (kind == kLineElse) {
+                st_.Else();
+                c = c->next;
+                continue;
+            }
+            if (kind == kLineEndif) {
+                st_.Endif();
+                c = c->next;
+                continue;
+            }
+            if (!st_.Taken()) {
+                c = c->next;
+                continue;
+            }
+
+            KVE_comscrinstr* nextInstr = c->next;
+            switch (kind) {
+                case kLineInstruction:
+                    if (!RunRegisterOp(c->ops)) {
+                        Call(c);
+                        if (!AfterCall(c)) return false;
+                    }
+                    break;
+                case kLineIdle:
+                    StartIdleFor(s_, c->ops.fval);
+                    endedAt_ = c;
+                    idled_ = true;
+                    return true;
+                case kLineRepeat: st_.OpenRepeat(RepeatCountOf(c->ops), c, 0); break;
+                case kLineEndrepeat: {
+                    int level = st_.EndRepeat();
+                    if (level >= 0) nextInstr = st_.repeatOffsets[level]->next;
+                    break;
+                }
+                case kLineExitrepeat: st_.ExitRepeat(); break;
+                case kLineLoop:
+                    loopMan_ = c;
+                    s_->looping = 1;
+                    break;
+                case kLineEndloop: endedAt_ = c; return true;
+                case kLineExitloop: s_->looping = 0; break;
+                case kLineMacro:
+                    CallMacro(c);
+                    if (!AfterCall(c)) return false;
+                    break;
+                default: break;
+            }
+            c = nextInstr;
+        }
+        return true;
+    }
+
+    KVE_scripter* s_;
+    PassGuard& guard_;
+    const bool isMacro_;
+    human_being* const caller_;
+    BlockState st_;
+    KVE_comscrinstr* loopMan_ = nullptr;
+    KVE_comscrinstr* endedAt_ = nullptr;  // idle or endloop that ended the pass
+    bool idled_ = false;
+};
+
+}  // namespace
+
 int ExecuteCompiledKVEScript(KVE_scripter* theScript) {
     if (!theScript) return 0;
     if (levelChanged) return 1;
@@ -252,98 +590,9 @@ int ExecuteCompiledKVEScript(KVE_scripter* theScript) {
 
     PassGuard guard(theScript);
     if (!guard.entered()) return 0;
-
-    BlockState st;
-    KVE_comscrinstr* loopMan = nullptr;
-    KVE_comscrinstr* endedAt = nullptr;  // idle or endloop that ended the pass
-    bool idled = false;
-    const bool isMacro = theScript->isMacro != 0;
-
-    KVE_comscrinstr* c = theScript->startWith;
-    while (c) {
-        guard.At(c);
-        if (!isMacro) gHumanScriptTarget = theScript->caller;
-        signed char kind = c->instructionType;
-        if (st.SkippingZeroRepeat() && kind != kLineEndrepeat) {
-            c = c->next;
-            continue;
-        }
-        if (kind == kLineIf) {
-            ReadIf(c->parms, st);
-            c = c->next;
-            continue;
-        }
-        if (kind == kLineElse) {
-            st.Else();
-            c = c->next;
-            continue;
-        }
-        if (kind == kLineEndif) {
-            st.Endif();
-            c = c->next;
-            continue;
-        }
-        if (!st.Taken()) {
-            c = c->next;
-            continue;
-        }
-
-        KVE_comscrinstr* nextInstr = c->next;
-        switch (kind) {
-            case kLineInstruction:
-                if (c->linkedInstruction && c->linkedInstruction->func) c->linkedInstruction->func(c->parms, nullptr);
-                break;
-            case kLineIdle:
-                StartIdle(theScript, c->parms);
-                endedAt = c;
-                idled = true;
-                break;
-            case kLineRepeat:
-                st.OpenRepeat(RepeatCount(c->parms), c, 0);
-                break;
-            case kLineEndrepeat: {
-                int level = st.EndRepeat();
-                if (level >= 0) nextInstr = st.repeatOffsets[level]->next;
-                break;
-            }
-            case kLineExitrepeat:
-                st.ExitRepeat();
-                break;
-            case kLineLoop:
-                loopMan = c;
-                theScript->looping = 1;
-                break;
-            case kLineEndloop:
-                endedAt = c;
-                break;
-            case kLineExitloop:
-                theScript->looping = 0;
-                break;
-            case kLineMacro:
-                if (c->macro) ExecuteCompiledKVEScript(c->macro->theScript);
-                break;
-            default:
-                break;
-        }
-        // A level change or the release of this record's code means the
-        // record or its instructions may be gone: touch nothing more.
-        if (levelChanged || guard.released()) return 1;
-        if (endedAt) break;
-        c = nextInstr;
-    }
-
-    if (!isMacro) {
-        if (theScript->looping) {
-            // The loop mark of an earlier pass is the instruction this pass
-            // started at when no loop line was passed in this pass.
-            theScript->startWith = loopMan ? loopMan : theScript->startWith;
-        } else {
-            theScript->startWith = endedAt ? endedAt->next : nullptr;
-        }
-    } else if (idled) {
-        theScript->startWith = endedAt->next;
-    }
-    return idled ? 0 : 1;
+    CompiledPass pass(theScript, guard);
+    if (!pass.Run(theScript->startWith)) return 1;
+    return pass.Finish();
 }
 
 namespace {

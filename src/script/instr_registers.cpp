@@ -27,12 +27,7 @@ int IntOperands(const char* parms, int allowString, int* value) {
     return n;
 }
 
-// Double to float; values beyond the float range become infinities.
-float ToFloat(double v) {
-    if (v > FLT_MAX) return INFINITY;
-    if (v < -FLT_MAX) return -INFINITY;
-    return static_cast<float>(v);
-}
+float ToFloat(double v) { return KVE_DoubleToFloat(v); }
 
 int FloatOperands(const char* parms, int allowString, float* value) {
     KVE_RegisterSource src;
