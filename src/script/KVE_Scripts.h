@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "KVE.h"
 
@@ -107,6 +108,11 @@ enum KVE_LineOp : unsigned char {
     kOpAddFloatLit, kOpAddFloatF, kOpAddFloatI, kOpAddFloatB,
     kOpMultFloatLit, kOpMultFloatF, kOpMultFloatI, kOpMultFloatB,
     kOpSetBool,  // setb n,true / setb n,false
+    kOpSetsText,  // sets n,"text": the resolved text in `text`
+    kOpSetsFrom,  // sets n,xm: the letter in `cmp`
+    kOpAppend,    // append a,b
+    kOpOutputText,  // output "text": the resolved text in `text`
+    kOpOutputS1,    // output with no text: s1
     // if: the comparison of two registers, by type and operator
     kOpIfIntLess, kOpIfIntGreater, kOpIfIntLessEq, kOpIfIntGreaterEq, kOpIfIntEq, kOpIfIntNotEq,
     kOpIfFloat,   // comparison code in `cmp`
@@ -149,6 +155,7 @@ struct KVE_comscrinstr {
     unsigned char condDepth = 0;         // open if blocks around this line
     unsigned char repeatNests = 0;       // repeat: another repeat stands inside its block
     uint32_t elseMask = 0;               // bit k: inside the else branch of the k-th open if
+    std::unique_ptr<char[]> text;        // sets / output: the text decoded from the line
 };
 
 // One register bank. Register n of the scripts is element n-1.
@@ -383,6 +390,20 @@ int KVE_ParseRegisterSource(const char* parms, int floatLiteral, int allowString
 // read as decimal numbers, integer reading when asInteger). Returns 0 when the
 // source register lies outside the bank.
 int KVE_FetchRegisterSource(const KVE_RegisterSource& src, int asInteger, double* value);
+// sets: reads "n,"text"" (returns 1: register n and the text with its
+// escapes resolved, cut to textSize-1 characters) or "n,xm" (returns 2:
+// registers n and m and the letter x of b, f, i, s); 0 when the line does
+// nothing. Register numbers come back as element indices.
+int KVE_ReadSetString(const char* parms, int* n, char* letter, int* m, char* text, size_t textSize);
+// s(n) = the text form of register m of the kind letter (b, f, i, s).
+void KVE_SetStringFrom(int n, char letter, int m);
+// append: reads "a,b" (empty: 1,2); 0 when a register lies outside the bank.
+int KVE_ReadAppend(const char* parms, int* a, int* b);
+// s(a) = s(a) followed by s(b), cut to the register's size.
+void KVE_AppendString(int a, int b);
+// output: the quoted text without its quotes, escapes resolved (returns 1),
+// or 0 when the line prints s1.
+int KVE_ReadOutputText(const char* parms, char* text, size_t textSize);
 // Appends " // " style result text to buffer when buffer is not null; the
 // text is formatted like printf and cut to the result buffer size.
 constexpr int kResultBufferSize = 1024;

@@ -267,7 +267,8 @@ int TextAsInt(const char* text) {
 // The decoded register instructions: the same results as their handlers
 // give on the line's text (the float ones compute in single precision).
 // Returns false for any other line.
-inline bool RunRegisterOp(const KVE_LineOperands& o) {
+inline bool RunRegisterOp(const KVE_comscrinstr* c) {
+    const KVE_LineOperands& o = c->ops;
     variable_list& v = gScriptVars;
     const int d = o.dest;
     const int m = o.src;
@@ -307,6 +308,11 @@ inline bool RunRegisterOp(const KVE_LineOperands& o) {
         case kOpMultFloatI: v.floats[d] = KVE_DoubleToFloat(v.floats[d]) * KVE_DoubleToFloat(v.ints[m]); return true;
         case kOpMultFloatB: v.floats[d] = KVE_DoubleToFloat(v.floats[d]) * KVE_DoubleToFloat(v.bools[m]); return true;
         case kOpSetBool: v.bools[d] = o.ival; return true;
+        case kOpAppend: KVE_AppendString(d, m); return true;
+        case kOpSetsFrom: KVE_SetStringFrom(d, static_cast<char>(o.cmp), m); return true;
+        case kOpSetsText: KVE_CopyString(v.strings[d], c->text.get(), kRegisterStringSize); return true;
+        case kOpOutputText: OutputToConsole(c->text.get()); return true;
+        case kOpOutputS1: OutputToConsole(v.strings[0]); return true;
         case kOpNothing: return true;
         default: return false;
     }
@@ -482,7 +488,7 @@ private:
                     c = c->next;
                     continue;
                 default:
-                    RunRegisterOp(o);
+                    RunRegisterOp(c);
                     c = c->next;
                     continue;
             }
@@ -536,7 +542,7 @@ private:
             KVE_comscrinstr* nextInstr = c->next;
             switch (kind) {
                 case kLineInstruction:
-                    if (!RunRegisterOp(c->ops)) {
+                    if (!RunRegisterOp(c)) {
                         Call(c);
                         if (!AfterCall(c)) return false;
                     }

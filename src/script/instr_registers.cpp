@@ -95,66 +95,88 @@ void kveinstr_setBool(char* parms, char* buffer) {
     else if (KVE_EqualString(word, "false")) gScriptVars.bools[n] = 0;
 }
 
-void kveinstr_setString(char* parms, char* buffer) {
+int KVE_ReadSetString(const char* parms, int* n, char* letter, int* m, char* text, size_t textSize) {
     int reg = 0;
-    char letter = 0;
-    if (!parms || std::sscanf(parms, "%d,%c", &reg, &letter) != 2) return;
+    *letter = 0;
+    if (!parms || std::sscanf(parms, "%d,%c", &reg, letter) != 2) return 0;
     const char* comma = std::strchr(parms, ',');
-    if (!comma) return;
+    if (!comma) return 0;
 
-    if (letter == '"') {
+    if (*letter == '"') {
         // Quoted text: the register number is the decimal value of what
         // stands before the comma; the text runs from behind the opening
         // quote to the end without its last character (the closing quote).
-        int n = KVE_RegIndex(static_cast<int>(std::strtol(parms, nullptr, 10)));
-        if (n < 0) n = 0;
+        *n = KVE_RegIndex(static_cast<int>(std::strtol(parms, nullptr, 10)));
+        if (*n < 0) *n = 0;
         const char* start = comma + 2;
         size_t len = LengthWithoutLineEnd(start);
         if (len > 0) --len;
         if (len > 255) len = 255;
-        char text[256];
+        if (len > textSize - 1) len = textSize - 1;
         std::memcpy(text, start, len);
         text[len] = '\0';
         InterpretEscapeSequences(text);
-        CopyRegisterText(gScriptVars.strings[n], text);
-        return;
+        return 1;
     }
 
-    int m = 1;
-    std::sscanf(comma + 2, "%d", &m);
+    int src = 1;
+    std::sscanf(comma + 2, "%d", &src);
     if (reg < 1) reg = 1;
-    if (m < 1) m = 1;
-    int ni = KVE_RegIndex(reg);
-    int mi = KVE_RegIndex(m);
-    if (ni < 0 || mi < 0) return;
-    char* dst = gScriptVars.strings[ni];
+    if (src < 1) src = 1;
+    *n = KVE_RegIndex(reg);
+    *m = KVE_RegIndex(src);
+    if (*n < 0 || *m < 0) return 0;
+    return std::strchr("bfis", *letter) && *letter ? 2 : 0;
+}
+
+void KVE_SetStringFrom(int n, char letter, int m) {
+    char* dst = gScriptVars.strings[n];
     switch (letter) {
-        case 'b': CopyRegisterText(dst, gScriptVars.bools[mi] ? "true" : "false"); break;
-        case 'f': std::snprintf(dst, kRegisterStringSize, "%f", gScriptVars.floats[mi]); break;
-        case 'i': std::snprintf(dst, kRegisterStringSize, "%d", gScriptVars.ints[mi]); break;
+        case 'b': CopyRegisterText(dst, gScriptVars.bools[m] ? "true" : "false"); break;
+        case 'f': std::snprintf(dst, kRegisterStringSize, "%f", gScriptVars.floats[m]); break;
+        case 'i': std::snprintf(dst, kRegisterStringSize, "%d", gScriptVars.ints[m]); break;
         case 's':
-            if (mi != ni) CopyRegisterText(dst, gScriptVars.strings[mi]);
+            if (m != n) CopyRegisterText(dst, gScriptVars.strings[m]);
             break;
         default: break;
     }
 }
 
-void kveinstr_append(char* parms, char* buffer) {
-    int a = 1, b = 2;
-    if (parms && parms[0] != '\0') KVE_ScanTwoInts(parms, &a, &b);
-    if (a < 1) a = 1;
-    if (b < 1) b = 1;
-    int ai = KVE_RegIndex(a);
-    int bi = KVE_RegIndex(b);
-    if (ai < 0 || bi < 0) return;
-    char* dst = gScriptVars.strings[ai];
+void kveinstr_setString(char* parms, char* buffer) {
+    int n = 0, m = 0;
+    char letter = 0;
+    char text[256];
+    switch (KVE_ReadSetString(parms, &n, &letter, &m, text, sizeof text)) {
+        case 1: CopyRegisterText(gScriptVars.strings[n], text); break;
+        case 2: KVE_SetStringFrom(n, letter, m); break;
+        default: break;
+    }
+}
+
+int KVE_ReadAppend(const char* parms, int* a, int* b) {
+    int first = 1, second = 2;
+    if (parms && parms[0] != '\0') KVE_ScanTwoInts(parms, &first, &second);
+    if (first < 1) first = 1;
+    if (second < 1) second = 1;
+    *a = KVE_RegIndex(first);
+    *b = KVE_RegIndex(second);
+    return *a >= 0 && *b >= 0;
+}
+
+void KVE_AppendString(int a, int b) {
+    char* dst = gScriptVars.strings[a];
     size_t used = strnlen(dst, kRegisterStringSize - 1);
-    size_t add = strnlen(gScriptVars.strings[bi], kRegisterStringSize - 1);
+    size_t add = strnlen(gScriptVars.strings[b], kRegisterStringSize - 1);
     // A text is cut to what its register holds; appending a register to
     // itself reads its old length only.
     if (add > kRegisterStringSize - 1 - used) add = kRegisterStringSize - 1 - used;
-    std::memmove(dst + used, gScriptVars.strings[bi], add);
+    std::memmove(dst + used, gScriptVars.strings[b], add);
     dst[used + add] = '\0';
+}
+
+void kveinstr_append(char* parms, char* buffer) {
+    int a = 0, b = 0;
+    if (KVE_ReadAppend(parms, &a, &b)) KVE_AppendString(a, b);
 }
 
 namespace {

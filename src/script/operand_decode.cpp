@@ -60,6 +60,34 @@ void DecodeSetBool(KVE_comscrinstr* c) {
     c->ops.op = kOpSetBool;
 }
 
+// Keeps a text decoded from the line (up to its first NUL, where every
+// reader of it stops).
+void KeepText(KVE_comscrinstr* c, const char* text) {
+    const size_t n = std::strlen(text);
+    c->text.reset(new char[n + 1]);
+    std::memcpy(c->text.get(), text, n + 1);
+}
+
+void DecodeSetString(KVE_comscrinstr* c) {
+    int n = 0, m = 0;
+    char letter = 0;
+    char text[256];
+    switch (KVE_ReadSetString(c->parms, &n, &letter, &m, text, sizeof text)) {
+        case 1:
+            c->ops.op = kOpSetsText;
+            c->ops.dest = static_cast<signed char>(n);
+            KeepText(c, text);
+            break;
+        case 2:
+            c->ops.op = kOpSetsFrom;
+            c->ops.dest = static_cast<signed char>(n);
+            c->ops.src = static_cast<signed char>(m);
+            c->ops.cmp = static_cast<unsigned char>(letter);
+            break;
+        default: c->ops.op = kOpNothing; break;
+    }
+}
+
 void DecodeInstruction(KVE_comscrinstr* c) {
     c->ops.op = kOpCall;
     if (!c->linkedInstruction) return;
@@ -77,6 +105,24 @@ void DecodeInstruction(KVE_comscrinstr* c) {
         case KVE_OperandDecode::kAddFloat: DecodeRegisterSource(c, kOpAddFloatLit, 1, 0); break;
         case KVE_OperandDecode::kMultFloat: DecodeRegisterSource(c, kOpMultFloatLit, 1, 0); break;
         case KVE_OperandDecode::kSetBool: DecodeSetBool(c); break;
+        case KVE_OperandDecode::kSetString: DecodeSetString(c); break;
+        case KVE_OperandDecode::kAppend: {
+            int a = 0, b = 0;
+            c->ops.op = KVE_ReadAppend(c->parms, &a, &b) ? kOpAppend : kOpNothing;
+            c->ops.dest = static_cast<signed char>(a);
+            c->ops.src = static_cast<signed char>(b);
+            break;
+        }
+        case KVE_OperandDecode::kOutput: {
+            char text[1024];
+            if (KVE_ReadOutputText(c->parms, text, sizeof text)) {
+                c->ops.op = kOpOutputText;
+                KeepText(c, text);
+            } else {
+                c->ops.op = kOpOutputS1;
+            }
+            break;
+        }
         case KVE_OperandDecode::kNone: break;
     }
 }
@@ -120,6 +166,7 @@ void DecodeIf(KVE_comscrinstr* c) {
 void KVE_DecodeLine(KVE_comscrinstr* c) {
     if (!c) return;
     c->ops = KVE_LineOperands();
+    c->text.reset();
     switch (c->instructionType) {
         case kLineInstruction: DecodeInstruction(c); break;
         case kLineIf: DecodeIf(c); break;

@@ -35,7 +35,7 @@ const KVE_OperandForm kForms[kInstructionCount] = {
     {"seti", "r,y", D::kSetInt},
     {"setf", "r,Y", D::kSetFloat},
     {"setb", "r,B", D::kSetBool},
-    {"sets", "r,L|r,q", D::kNone},
+    {"sets", "r,L|r,q", D::kSetString},
     {"storei", "q,r?", D::kNone},
     {"loadf", "q,r?", D::kNone},
     {"storef", "q,r?", D::kNone},
@@ -120,7 +120,7 @@ const KVE_OperandForm kForms[kInstructionCount] = {
     {"dirToAngles", "r?,r?", D::kNone},
     {"vertex", "=none|f,f,f|", D::kNone},
     {"line", "f,f,f|", D::kNone},
-    {"append", "r?,r?", D::kNone},
+    {"append", "r?,r?", D::kAppend},
     {"fullscreen", "*", D::kNone},
     {"spherecoll", "r?,r?", D::kNone},
     {"collnormal", "r?", D::kNone},
@@ -154,7 +154,7 @@ const KVE_OperandForm kForms[kInstructionCount] = {
     {"coll", "=none", D::kNone},
     {"pushAnim", "i|", D::kNone},
     {"getModel", "r?", D::kNone},
-    {"output", "q|", D::kNone},
+    {"output", "q|", D::kOutput},
 };
 
 // ---------------------------------------------------------------------------

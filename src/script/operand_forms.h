@@ -18,6 +18,9 @@ enum class KVE_OperandDecode : unsigned char {
     kAddFloat,      // addf n,x   (x: literal float or f/i/b register)
     kMultFloat,     // multf n,x
     kSetBool,       // setb n,true|false
+    kSetString,     // sets n,"text" / sets n,xm
+    kAppend,        // append a,b
+    kOutput,        // output "text"
 };
 
 // One instruction's operand forms.

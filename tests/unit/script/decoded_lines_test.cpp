@@ -80,6 +80,44 @@ TEST_F(DecodedLinesTest, RegisterLinesMatchTheirHandlersOnText) {
     }
 }
 
+TEST_F(DecodedLinesTest, TextLinesMatchTheirHandlersOnText) {
+    struct Line {
+        const char* word;
+        const char* parms;
+    };
+    const Line kLines[] = {
+        {"sets", "1,\"ab\""},        {"sets", "3,\"a\\nb\""},   {"sets", "17,\"x\""},     {"sets", "0,\"x\""},
+        {"sets", "1,\"\""},          {"sets", "1,\""},            {"sets", "1,\"a,b\"\r"}, {"sets", "1,\"a\\0b\""},
+        {"sets", "x,\"a\""},         {"sets", "1,i2"},            {"sets", "2,f1"},          {"sets", "3,b1"},
+        {"sets", "4,s1"},              {"sets", "4,s4"},            {"sets", "0,s0"},          {"sets", "17,s1"},
+        {"sets", "1,s17"},             {"sets", "1,q2"},            {"sets", "1,"},            {"sets", "1"},
+        {"sets", ""},                  {"sets", "1,i"},             {"sets", "2,f-3"},         {"append", ""},
+        {"append", "1,2"},             {"append", "2,2"},           {"append", "0,0"},         {"append", "17,1"},
+        {"append", "1,17"},            {"append", "3"},             {"append", "x"},           {"append", "1,2\r"},
+        {"output", "\"hi\\n\""},   {"output", ""},              {"output", "\r"},         {"output", "x"},
+        {"output", "\"\""},          {"output", "\"a\\x41\\101\\q\"\r"}, {"output", "\"a,\\\"b\\\"\""},
+    };
+    for (const Line& l : kLines) {
+        std::string line = std::string(l.word) + " " + l.parms;
+        Seed();
+        std::memset(R().strings[1], 'y', 4000);  // near the register's end
+        kvetest::Console().clear();
+        KVE_scripter* s = Compile(line + "\r");
+        ASSERT_NE(nullptr, s->allCompiled) << line;
+        ExecuteCompiledKVEScript(s);
+        const std::vector<unsigned char> decoded = Snapshot();
+        const std::string decodedConsole = kvetest::Console();
+        Seed();
+        std::memset(R().strings[1], 'y', 4000);
+        kvetest::Console().clear();
+        char text[kCompiledParmsSize];
+        std::memcpy(text, s->allCompiled->parms, sizeof text);
+        ASSERT_EQ(1, ExecuteKVECommand(l.word, text, nullptr));
+        EXPECT_TRUE(decoded == Snapshot()) << line << ": " << FirstDifference(decoded, Snapshot());
+        EXPECT_EQ(kvetest::Console(), decodedConsole) << line;
+    }
+}
+
 // Runs a text as a compiled script and through the text interpreter for
 // a few passes (the clock moving on between them); both must leave the same
 // registers, console text and pass state after every pass.
