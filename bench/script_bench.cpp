@@ -1,4 +1,7 @@
-// Executor speed on a register-arithmetic loop: instructions per second.
+// Executor speed: statements per second on register loops run in one pass
+// of a compiled script, the loop itself not counted (the "statements"
+// counter). bench/compare-lua.sh runs the three register loops against the
+// same loops in Lua.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -6,26 +9,62 @@
 #include "script/KVE_Scripts.h"
 
 namespace {
-void BM_ExecutorArithmeticLoop(benchmark::State& state) {
+
+// Compiles "setup / repeat N / body / endrepeat" and runs one pass per
+// iteration; `statements` is the number of statements one turn of the body
+// executes.
+void RunLoop(benchmark::State& state, const std::string& setup, const std::string& body, double statements) {
     KVE_ResetAllState();
     BuiltScriptCommandArrays();
-    const int count = static_cast<int>(state.range(0));
-    // One pass runs: seti, repeat, then count times (addi, addf, addf, addi,
-    // endrepeat).
-    std::string text = "seti 1,0\rrepeat " + std::to_string(count) +
-                       "\raddi 1,1\raddf 2,0.5\raddf 3,f2\raddi 4,i1\rendrepeat\r";
+    toConsole = nullptr;  // output lines go nowhere
+    const long count = static_cast<long>(state.range(0));
+    const std::string text = setup + "repeat " + std::to_string(count) + "\r" + body + "endrepeat\r";
     KVE_scripter* script = NewKVEScript(text.c_str());
-    const double perPass = 2.0 + 5.0 * count;
     for (auto _ : state) {
         script->startWith = script->allCompiled;
         ExecuteCompiledKVEScript(script);
         benchmark::DoNotOptimize(gScriptVars.ints[0]);
     }
-    state.counters["instructions"] =
-        benchmark::Counter(perPass * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["statements"] = benchmark::Counter(statements * static_cast<double>(count) *
+                                                          static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
     DisposeScript(script);
     KVE_ResetAllState();
 }
+
+// repeat N / addi 1,1 / endrepeat
+void BM_ScriptIntLoop(benchmark::State& state) { RunLoop(state, "seti 1,0\r", "addi 1,1\r", 1); }
+
+// repeat N / addf 1,f2 / multf 1,f3 / endrepeat
+void BM_ScriptFloatLoop(benchmark::State& state) {
+    RunLoop(state, "setf 1,0\rsetf 2,0.5\rsetf 3,0.9999999\r", "addf 1,f2\rmultf 1,f3\r", 2);
+}
+
+// repeat N / if i,1,<,2 / addi 3,1 / else / addi 4,1 / endif / endrepeat:
+// the test and one add per turn.
+void BM_ScriptBranchLoop(benchmark::State& state) {
+    RunLoop(state, "seti 1,0\rseti 2,1\r", "if i,1,<,2\raddi 3,1\relse\raddi 4,1\rendif\r", 2);
+}
+
+// The common instructions together: seti, setf, an if on floats and one
+// add, sets and append, and output to a console nobody listens to.
+void BM_ScriptMixedLoop(benchmark::State& state) {
+    RunLoop(state, "setf 6,1\r",
+            "seti 5,7\rsetf 5,1.5\rif f,5,>,6\raddi 6,1\relse\raddi 7,1\rendif\rsets 1,\"ab\"\rappend 1,2\r"
+            "output \"tick\"\r",
+            7);
+}
+
+// The register arithmetic of earlier versions of this benchmark: four
+// statements of both kinds per turn.
+void BM_ExecutorArithmeticLoop(benchmark::State& state) {
+    RunLoop(state, "seti 1,0\r", "addi 1,1\raddf 2,0.5\raddf 3,f2\raddi 4,i1\r", 4);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ScriptIntLoop)->Arg(1000000);
+BENCHMARK(BM_ScriptFloatLoop)->Arg(1000000);
+BENCHMARK(BM_ScriptBranchLoop)->Arg(1000000);
+BENCHMARK(BM_ScriptMixedLoop)->Arg(100000);
 BENCHMARK(BM_ExecutorArithmeticLoop)->Arg(1000);

@@ -2,6 +2,7 @@
 # Installs the Debian packages the player, its tests, its benchmarks and its
 # fuzz harnesses (clang with libFuzzer) need.
 # Skips everything already installed; uses sudo when not run as root.
+# With --bench, also the tools the benchmark comparisons run (lua5.4).
 set -euo pipefail
 
 PACKAGES=(
@@ -14,6 +15,10 @@ PACKAGES=(
   pngcheck python3
   clang libclang-rt-14-dev
 )
+# Benchmark-only tools (bench/compare-lua.sh): not needed to build or test.
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(lua5.4)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
