@@ -5,15 +5,24 @@
 #include <cstring>
 
 #include "script/KVE_Scripts.h"
+#include "world/mesh_record_pool.h"
 
 ImportBatch::~ImportBatch() {
-    for (mesh_vert* v : verts_) std::free(v);
-    for (level_triangle* t : trigs_) std::free(t);
-    for (mesh_edge* e : edges_) std::free(e);
+    for (mesh_vert* v : verts_) FreeMeshRecord(v);
+    for (level_triangle* t = trigs_.first; t;) {
+        level_triangle* next = t->next;
+        FreeMeshRecord(t);
+        t = next;
+    }
+    for (mesh_edge* e = edges_.first; e;) {
+        mesh_edge* next = e->next;
+        FreeMeshRecord(e);
+        e = next;
+    }
 }
 
 mesh_vert* ImportBatch::AddVertex(vector_type pos) {
-    mesh_vert* v = NewMeshVertWithIndex(pos, unsigned(verts_.size()));
+    mesh_vert* v = NewPooledMeshVert(pos, unsigned(verts_.size()));
     if (v) v->selected = 1;
     verts_.push_back(v);
     return v;
@@ -27,15 +36,15 @@ level_triangle* ImportBatch::AddTriangle(long a, long b, long c) {
         ++refused_;
         return nullptr;
     }
-    level_triangle* t = NewLevelTriangle(va, vb, vc);
+    level_triangle* t = NewPooledLevelTriangle(va, vb, vc);
     if (!t) return nullptr;
     t->smooth = gDefaultSmooth;
     t->transparent = gDefaultTransparent;
     t->invisible = gDefaultInvisible;
-    trigs_.push_back(t);
+    trigs_.Append(t);
     mesh_vert* pairs[3][2] = {{va, vb}, {vb, vc}, {va, vc}};
     for (auto& p : pairs)
-        if (mesh_edge* e = NewMeshEdge(p[0], p[1])) edges_.push_back(e);
+        if (mesh_edge* e = NewPooledMeshEdge(p[0], p[1])) edges_.Append(e);
     return t;
 }
 
@@ -52,13 +61,12 @@ void ImportBatch::MergeIntoLevel(bool clearSelected) {
     }
     AppendMeshVerts(vfirst);
     RenumberMeshVertices();
-    for (size_t i = 0; i < trigs_.size(); ++i) trigs_[i]->next = i + 1 < trigs_.size() ? trigs_[i + 1] : nullptr;
-    for (size_t i = 0; i < edges_.size(); ++i) edges_[i]->next = i + 1 < edges_.size() ? edges_[i + 1] : nullptr;
-    AppendLevelTriangles(trigs_.empty() ? nullptr : trigs_.front());
-    AppendMeshEdges(edges_.empty() ? nullptr : edges_.front());
+    AppendLevelTriangles(trigs_.first);
+    AppendMeshEdges(edges_.first);
     verts_.clear();
-    trigs_.clear();
-    edges_.clear();
+    verts_.shrink_to_fit();
+    trigs_ = {};
+    edges_ = {};
     refused_ = 0;
 }
 
@@ -82,7 +90,13 @@ int CheckModelInGameFolder(const char* fileName) {
 FILE* OpenModelInGameFolder(const char* fileName) {
     if (!CheckModelInGameFolder(fileName)) return nullptr;
     FILE* f = std::fopen(fileName, "rb");
-    if (!f) OutputToDialog("Could not open file.");
+    if (!f) {
+        OutputToDialog("Could not open file.");
+        return nullptr;
+    }
+    // The binary readers take a few bytes at a time: read ahead in larger
+    // blocks than stdio's default.
+    std::setvbuf(f, nullptr, _IOFBF, size_t(1) << 16);
     return f;
 }
 

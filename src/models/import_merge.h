@@ -28,18 +28,30 @@ public:
     // and its three edges; null (and counted as refused) when a number is
     // out of range or names a vertex that could not be read.
     level_triangle* AddTriangle(long a, long b, long c);
-    const std::vector<level_triangle*>& Triangles() const { return trigs_; }
+    // The batch's triangles in order, linked through `next` (null when none).
+    level_triangle* FirstTriangle() const { return trigs_.first; }
     int Refused() const { return refused_; }
 
     // Clears `selected` on the level's vertices when asked, appends the new
     // vertices, renumbers all level vertices, appends triangles and edges.
     void MergeIntoLevel(bool clearSelected);
-    bool Empty() const { return verts_.empty() && trigs_.empty(); }
+    bool Empty() const { return verts_.empty() && !trigs_.first; }
 
 private:
+    // Records are made in bulk (NewPooled*) and chained as they come.
+    template <typename T>
+    struct Chain {
+        T* first = nullptr;
+        T* last = nullptr;
+        void Append(T* r) {
+            if (last) last->next = r;
+            else first = r;
+            last = r;
+        }
+    };
     std::vector<mesh_vert*> verts_;
-    std::vector<level_triangle*> trigs_;
-    std::vector<mesh_edge*> edges_;
+    Chain<level_triangle> trigs_;
+    Chain<mesh_edge> edges_;
     int refused_ = 0;
 };
 

@@ -1,16 +1,19 @@
 // Reader of Wavefront OBJ models with their MTL material library: vertices,
 // texture coordinates, materials with a diffuse texture map, and faces.
+// Lines are read in large blocks and parsed where they lie: a model of a
+// million faces makes no string per line or per field.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "models/KVE_Import.h"
 #include "models/import_merge.h"
+#include "models/import_text_reader.h"
 #include "render/KVE_Textures.h"
-#include "shell/KVE_GamePath.h"
 #include "script/KVE_Scripts.h"
-#include "world/mesh_text.h"
+#include "shell/KVE_GamePath.h"
 
 namespace {
 struct ObjMaterial {
@@ -18,29 +21,48 @@ struct ObjMaterial {
     unsigned int texture = 0;
 };
 
-// Splits "key rest" at the first blank.
-void KeyAndRest(const char* line, std::string* key, std::string* rest) {
-    const char* p = line;
-    while (*p == ' ' || *p == '\t') ++p;
-    const char* k = p;
-    while (*p && *p != ' ' && *p != '\t') ++p;
-    key->assign(k, size_t(p - k));
-    while (*p == ' ' || *p == '\t') ++p;
-    rest->assign(p);
-    while (!rest->empty() && (rest->back() == ' ' || rest->back() == '\t')) rest->pop_back();
-}
+// A line split in place into its key (the first field) and the rest, whose
+// blanks at both ends are dropped. The line is changed: the key and the rest
+// are each terminated.
+struct KeyAndRest {
+    const char* key;
+    size_t keyLength;
+    const char* rest;
+    size_t restLength;
+
+    explicit KeyAndRest(char* line) {
+        char* p = line;
+        while (*p == ' ' || *p == '\t') ++p;
+        char* k = p;
+        while (*p && *p != ' ' && *p != '\t') ++p;
+        key = k;
+        keyLength = size_t(p - k);
+        char* keyEnd = p;
+        while (*p == ' ' || *p == '\t') ++p;
+        char* r = p;
+        char* e = r + std::strlen(r);
+        while (e > r && (e[-1] == ' ' || e[-1] == '\t')) --e;
+        *e = '\0';
+        *keyEnd = '\0';  // after the rest was found: the key may end the line
+        rest = r;
+        restLength = size_t(e - r);
+    }
+    template <size_t N>
+    bool Is(const char (&word)[N]) const {
+        return keyLength == N - 1 && std::memcmp(key, word, N - 1) == 0;
+    }
+};
 
 // One face corner "v", "v/t", "v//n" or "v/t/n": 1-based (negative counts
 // back from the last one read); 0 when absent.
-bool ParseCorner(const std::string& word, long* v, long* t) {
+bool ParseCorner(const char* s, long* v, long* t) {
     *v = *t = 0;
-    const char* s = word.c_str();
-    char* end;
-    *v = std::strtol(s, &end, 10);
+    const char* end;
+    *v = ParseLongAt(s, &end);
     if (end == s) return false;
-    if (*end == '/') {
+    if (*end == '/' && !IsFieldBlank(end[1])) {
         const char* ts = end + 1;
-        long tv = std::strtol(ts, &end, 10);
+        long tv = ParseLongAt(ts, &end);
         if (end != ts) *t = tv;
     }
     return true;
@@ -61,15 +83,14 @@ void ReadLibrary(const std::string& folder, const std::string& path, const char*
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return;
     *read = true;
-    char line[kRead1LineSize];
-    std::string key, rest;
-    while (ReadTextLine(f, line)) {
-        KeyAndRest(line, &key, &rest);
-        if (key == "newmtl") {
-            mats->push_back(ObjMaterial{rest, 0});
-        } else if (key == "map_Kd" && !mats->empty() && !rest.empty()) {
-            std::string name = rest;
-            if (name.compare(0, 2, "./") == 0) name.erase(0, 2);
+    TextLineReader lines(f);
+    while (char* line = lines.Next()) {
+        KeyAndRest kr(line);
+        if (kr.Is("newmtl")) {
+            mats->push_back(ObjMaterial{std::string(kr.rest, kr.restLength), 0});
+        } else if (kr.Is("map_Kd") && !mats->empty() && kr.restLength > 0) {
+            const char* name = kr.rest;
+            if (std::strncmp(name, "./", 2) == 0) name += 2;
             std::string file = folder + name;
             mats->back().texture = LoadTextureByPath(file.c_str(), 0, path.c_str());
         }
@@ -89,61 +110,76 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
     ImportBatch batch;
     std::vector<float> tu, tv;
     int unreadable = 0;
-    char line[kRead1LineSize];
-    std::string key, rest;
+    TextLineReader lines(f);
     // First pass: vertices, texture coordinates, the material library.
-    while (ReadTextLine(f, line)) {
-        KeyAndRest(line, &key, &rest);
-        if (key == "v") {
-            std::vector<std::string> v = SplitFields(rest.c_str());
+    while (char* line = lines.Next()) {
+        KeyAndRest kr(line);
+        if (kr.Is("v")) {
+            const char* p = kr.rest;
             float x, y, z;
-            if (v.size() >= 3 && ParseFloatField(v[0], &x) && ParseFloatField(v[1], &y) && ParseFloatField(v[2], &z)) {
+            if (NextFloatField(&p, &x) && NextFloatField(&p, &y) && NextFloatField(&p, &z)) {
                 batch.AddVertex(FileUnitsToWorld(x, y, z, scaleFactor));
             } else {
                 ++unreadable;
                 batch.AddMissingVertex();
             }
-        } else if (key == "vt") {
-            std::vector<std::string> v = SplitFields(rest.c_str());
+        } else if (kr.Is("vt")) {
+            const char* p = kr.rest;
+            const char *s1, *e1, *s2, *e2;
             float u = 0, w = 0;
-            if (v.size() < 2 || !ParseFloatField(v[0], &u) || !ParseFloatField(v[1], &w)) ++unreadable;
+            // With two fields each coordinate is kept as far as it was read.
+            if (!NextField(&p, &s1, &e1) || !NextField(&p, &s2, &e2) || !ParseFloatRange(s1, e1, &u) ||
+                !ParseFloatRange(s2, e2, &w))
+                ++unreadable;
             tu.push_back(u);
             tv.push_back(w);
-        } else if (key == "mtllib" && !rest.empty()) {
-            std::vector<std::string> v = SplitFields(rest.c_str());
-            if (!v.empty()) libName = v[0];
+        } else if (kr.Is("mtllib") && kr.restLength > 0) {
+            const char* p = kr.rest;
+            const char *start, *end;
+            if (NextField(&p, &start, &end)) libName.assign(start, size_t(end - start));
         }
     }
     std::vector<ObjMaterial> mats;
     bool libraryRead = false;
     ReadLibrary(folder, folder + libName, fileName, &mats, &libraryRead);
+    // usemtl looks its material up by name; a name defined twice means its
+    // last definition.
+    std::unordered_map<std::string, unsigned int> textureOf;
+    textureOf.reserve(mats.size());
+    for (const ObjMaterial& m : mats) textureOf[m.name] = m.texture;
 
     // Second pass: faces with the current material's texture.
-    std::rewind(f);
+    lines.Rewind();
     unsigned int texture = 0;
     int badCorners = 0;
-    while (ReadTextLine(f, line)) {
-        KeyAndRest(line, &key, &rest);
-        if (key.empty() || key[0] == '#') continue;
-        if (key == "usemtl") {
+    std::vector<long> vi, ti;
+    std::string name;
+    while (char* line = lines.Next()) {
+        KeyAndRest kr(line);
+        if (kr.keyLength == 0 || kr.key[0] == '#') continue;
+        if (kr.Is("usemtl")) {
             texture = 0;
-            if (libraryRead)
-                for (const ObjMaterial& m : mats)
-                    if (m.name == rest) texture = m.texture;
-        } else if (key == "f") {
-            std::vector<std::string> words = SplitFields(rest.c_str());
-            std::vector<long> vi, ti;
-            bool ok = words.size() >= 3;
-            for (const std::string& w : words) {
+            if (libraryRead) {
+                name.assign(kr.rest, kr.restLength);
+                auto found = textureOf.find(name);
+                if (found != textureOf.end()) texture = found->second;
+            }
+        } else if (kr.Is("f")) {
+            vi.clear();
+            ti.clear();
+            const char* p = kr.rest;
+            const char *start, *end;
+            bool ok = true;
+            while (NextField(&p, &start, &end)) {
                 long v, t;
-                if (!ParseCorner(w, &v, &t)) {
+                if (!ParseCorner(start, &v, &t)) {
                     ok = false;
                     break;
                 }
                 vi.push_back(ToIndex(v, batch.VertexCount()));
                 ti.push_back(t == 0 ? -1 : ToIndex(t, tu.size()));
             }
-            if (!ok) {
+            if (!ok || vi.size() < 3) {
                 ++unreadable;
                 continue;
             }

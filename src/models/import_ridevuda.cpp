@@ -1,24 +1,37 @@
 // Reader of Ridevuda text models: a vertex list and triangles with a material
 // number and corner UVs; material n's texture is the model path plus "n.png".
+#include <climits>
 #include <cstdio>
 #include <string>
 
 #include "models/KVE_Import.h"
 #include "models/import_merge.h"
+#include "models/import_text_reader.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
-#include "world/mesh_text.h"
 
 namespace {
 constexpr int kRidevudaMaterials = 32;
 
+// The next field of a line as an int ("%d" as ParseIntField reads it).
+bool NextIntField(const char** cursor, int* out) {
+    const char *start, *stop;
+    if (!NextField(cursor, &start, &stop)) return false;
+    const char* end;
+    const long v = ParseLongAt(start, &end);
+    if (end == start || v < INT_MIN || v > INT_MAX) return false;
+    *out = int(v);
+    return true;
+}
+
 // "<word>\t<count>": the count, or -1 when the line is not that.
-long ReadCountLine(FILE* f, const char* word) {
-    char line[kRead1LineSize];
-    if (!ReadTextLine(f, line)) return -1;
-    std::vector<std::string> fields = SplitFields(line);
+long ReadCountLine(TextLineReader& lines, const char* word) {
+    const char* p = lines.Next();
+    if (!p) return -1;
+    const char *start, *stop;
     int n = 0;
-    if (fields.size() < 2 || fields[0] != word || !ParseIntField(fields[1], &n)) return -1;
+    if (!NextField(&p, &start, &stop) || std::string(start, size_t(stop - start)) != word || !NextIntField(&p, &n))
+        return -1;
     return n < 0 ? 0 : n;
 }
 }  // namespace
@@ -26,8 +39,9 @@ long ReadCountLine(FILE* f, const char* word) {
 void ImportRidevudaModel(char* fileName, float scaleFactor) {
     FILE* f = OpenModelInGameFolder(fileName);
     if (!f) return;
-    char line[kRead1LineSize];
-    if (!ReadTextLine(f, line) || !KVE_EqualString(line, "Ridevuda")) {
+    TextLineReader lines(f);
+    const char* line = lines.Next();
+    if (!line || !KVE_EqualString(line, "Ridevuda")) {
         std::fclose(f);
         OutputToDialog("This is no valid Ridevuda model.");
         return;
@@ -36,21 +50,20 @@ void ImportRidevudaModel(char* fileName, float scaleFactor) {
     int unreadable = 0;
     bool truncated = false;
 
-    long numVerts = ReadCountLine(f, "VERTICES");
+    long numVerts = ReadCountLine(lines, "VERTICES");
     if (numVerts < 0) {
         std::fclose(f);
         ReportImportProblem(fileName, "no \"VERTICES\" line; nothing was imported.");
         return;
     }
     for (long i = 0; i < numVerts; ++i) {
-        if (!ReadTextLine(f, line)) {
+        const char* p = lines.Next();
+        if (!p) {
             truncated = true;
             break;
         }
-        std::vector<std::string> v = SplitFields(line);
         float x, y, z;
-        if (v.size() < 3 || !ParseFloatField(v[0], &x) || !ParseFloatField(v[1], &y) ||
-            !ParseFloatField(v[2], &z)) {
+        if (!NextFloatField(&p, &x) || !NextFloatField(&p, &y) || !NextFloatField(&p, &z)) {
             ++unreadable;
             batch.AddMissingVertex();
             continue;
@@ -59,23 +72,32 @@ void ImportRidevudaModel(char* fileName, float scaleFactor) {
     }
 
     bool usedMaterial[kRidevudaMaterials] = {};
-    long numTrigs = truncated ? -1 : ReadCountLine(f, "TRIANGLES");
+    long numTrigs = truncated ? -1 : ReadCountLine(lines, "TRIANGLES");
     if (numTrigs < 0 && !truncated) truncated = true;
     for (long i = 0; i < numTrigs; ++i) {
-        char uvLine[kRead1LineSize];
-        if (!ReadTextLine(f, line) || !ReadTextLine(f, uvLine)) {
+        // The triangle line is read before the next line replaces it.
+        const char* p = lines.Next();
+        if (!p) {
             truncated = true;
             break;
         }
-        std::vector<std::string> t = SplitFields(line);
-        std::vector<std::string> uv = SplitFields(uvLine);
         int idx[3], material = 0;
+        bool ok = true;
+        for (int k = 0; ok && k < 3; ++k) ok = NextIntField(&p, &idx[k]);
+        if (ok) ok = NextIntField(&p, &material);
+        const char* q = lines.Next();
+        if (!q) {
+            truncated = true;
+            break;
+        }
+        // Six fields, read up to the first that is no number; with fewer
+        // fields none is used.
+        const char* fs[6];
+        const char* fe[6];
+        bool uvOk = true;
+        for (int k = 0; uvOk && k < 6; ++k) uvOk = NextField(&q, &fs[k], &fe[k]);
         float c[6] = {};
-        bool ok = t.size() >= 4;
-        for (int k = 0; ok && k < 3; ++k) ok = ParseIntField(t[size_t(k)], &idx[k]);
-        if (ok) ok = ParseIntField(t[3], &material);
-        bool uvOk = uv.size() >= 6;
-        for (int k = 0; uvOk && k < 6; ++k) uvOk = ParseFloatField(uv[size_t(k)], &c[k]);
+        for (int k = 0; uvOk && k < 6; ++k) uvOk = ParseFloatRange(fs[k], fe[k], &c[k]);
         if (!ok) {
             ++unreadable;
             continue;
@@ -96,7 +118,7 @@ void ImportRidevudaModel(char* fileName, float scaleFactor) {
         if (!usedMaterial[m]) continue;
         std::string tex = std::string(fileName) + std::to_string(m) + ".png";
         unsigned int texture = LoadTextureByPath(tex.c_str(), 0, fileName);
-        for (level_triangle* t : batch.Triangles())
+        for (level_triangle* t = batch.FirstTriangle(); t; t = t->next)
             if (t->roverudeMaterial == m) t->theTexture = texture;
     }
     char msg[160];

@@ -129,6 +129,13 @@ level_triangle* NewLevelTriangle(mesh_vert* a, mesh_vert* b, mesh_vert* c);
 // A new edge v1-v2 with `visible` 1; not linked.
 mesh_edge* NewMeshEdge(mesh_vert* v1, mesh_vert* v2);
 
+// The same three made side by side in large blocks, for loaders that make
+// many at once. Every level record, pooled or not, is freed by
+// DeleteVertices (FreeMeshRecord, world/mesh_record_pool.h), never by free().
+mesh_vert* NewPooledMeshVert(vector_type pos, unsigned int index);
+level_triangle* NewPooledLevelTriangle(mesh_vert* a, mesh_vert* b, mesh_vert* c);
+mesh_edge* NewPooledMeshEdge(mesh_vert* v1, mesh_vert* v2);
+
 // Appending whole chains at the ends of the level lists (null is fine).
 void AppendMeshVerts(mesh_vert* first);
 void AppendMeshEdges(mesh_edge* first);

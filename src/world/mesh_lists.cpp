@@ -3,6 +3,7 @@
 
 #include "models/KVE_Models.h"
 #include "world/KVE_Mesh.h"
+#include "world/mesh_record_pool.h"
 #include "world/tree_index.h"
 
 namespace {
@@ -24,8 +25,8 @@ mesh_vert* NewEmptyMeshVert(vector_type pos) {
     return NewMeshVertWithIndex(pos, index);
 }
 
-mesh_vert* NewMeshVertWithIndex(vector_type pos, unsigned int index) {
-    auto* vert = static_cast<mesh_vert*>(std::calloc(1, sizeof(mesh_vert)));
+namespace {
+mesh_vert* SetUpMeshVert(mesh_vert* vert, vector_type pos, unsigned int index) {
     if (!vert) return nullptr;
     if (gXLocked) pos.x = 0;
     if (gYLocked) pos.y = 0;
@@ -40,8 +41,7 @@ mesh_vert* NewMeshVertWithIndex(vector_type pos, unsigned int index) {
     return vert;
 }
 
-level_triangle* NewLevelTriangle(mesh_vert* a, mesh_vert* b, mesh_vert* c) {
-    auto* t = static_cast<level_triangle*>(std::calloc(1, sizeof(level_triangle)));
+level_triangle* SetUpLevelTriangle(level_triangle* t, mesh_vert* a, mesh_vert* b, mesh_vert* c) {
     if (!t) return nullptr;
     t->vertexPtrs[0] = a;
     t->vertexPtrs[1] = b;
@@ -51,14 +51,39 @@ level_triangle* NewLevelTriangle(mesh_vert* a, mesh_vert* b, mesh_vert* c) {
     return t;
 }
 
-mesh_edge* NewMeshEdge(mesh_vert* v1, mesh_vert* v2) {
-    auto* e = static_cast<mesh_edge*>(std::calloc(1, sizeof(mesh_edge)));
+mesh_edge* SetUpMeshEdge(mesh_edge* e, mesh_vert* v1, mesh_vert* v2) {
     if (!e) return nullptr;
     e->v1 = v1;
     e->v2 = v2;
     e->visible = 1;
     return e;
 }
+
+template <typename T>
+T* Allocated() {
+    return static_cast<T*>(std::calloc(1, sizeof(T)));
+}
+template <typename T>
+T* Pooled() {
+    return static_cast<T*>(PoolMeshRecord(sizeof(T)));
+}
+}  // namespace
+
+mesh_vert* NewMeshVertWithIndex(vector_type pos, unsigned int index) {
+    return SetUpMeshVert(Allocated<mesh_vert>(), pos, index);
+}
+level_triangle* NewLevelTriangle(mesh_vert* a, mesh_vert* b, mesh_vert* c) {
+    return SetUpLevelTriangle(Allocated<level_triangle>(), a, b, c);
+}
+mesh_edge* NewMeshEdge(mesh_vert* v1, mesh_vert* v2) { return SetUpMeshEdge(Allocated<mesh_edge>(), v1, v2); }
+
+mesh_vert* NewPooledMeshVert(vector_type pos, unsigned int index) {
+    return SetUpMeshVert(Pooled<mesh_vert>(), pos, index);
+}
+level_triangle* NewPooledLevelTriangle(mesh_vert* a, mesh_vert* b, mesh_vert* c) {
+    return SetUpLevelTriangle(Pooled<level_triangle>(), a, b, c);
+}
+mesh_edge* NewPooledMeshEdge(mesh_vert* v1, mesh_vert* v2) { return SetUpMeshEdge(Pooled<mesh_edge>(), v1, v2); }
 
 void AppendMeshVerts(mesh_vert* first) { TailOf(&baseMeshVert)->next = first; }
 void AppendMeshEdges(mesh_edge* first) { TailOf(&baseEdge)->next = first; }
@@ -92,7 +117,7 @@ unsigned int CountLevelTriangles() {
 namespace {
 void FreeVertex(mesh_vert* v) {
     if (v->isBone) DeleteBone(v->bone1);
-    std::free(v);
+    FreeMeshRecord(v);
 }
 }  // namespace
 
@@ -107,12 +132,12 @@ void DeleteVertices(int all) {
         }
         for (mesh_edge* e = baseEdge.next; e;) {
             mesh_edge* next = e->next;
-            std::free(e);
+            FreeMeshRecord(e);
             e = next;
         }
         for (level_triangle* t = baseLT.next; t;) {
             level_triangle* next = t->next;
-            std::free(t);
+            FreeMeshRecord(t);
             t = next;
         }
         baseMeshVert.next = nullptr;
@@ -129,7 +154,7 @@ void DeleteVertices(int all) {
         mesh_edge* next = e->next;
         if ((e->v1 && e->v1->selected) || (e->v2 && e->v2->selected)) {
             eprev->next = next;
-            std::free(e);
+            FreeMeshRecord(e);
         } else {
             eprev = e;
         }
@@ -143,7 +168,7 @@ void DeleteVertices(int all) {
             if (c && c->selected) uses = true;
         if (uses) {
             tprev->next = next;
-            std::free(t);
+            FreeMeshRecord(t);
         } else {
             tprev = t;
         }

@@ -1,10 +1,12 @@
 // The importers and the format detection: each fixture's counts, positions,
 // UVs and textures, and the detection's messages.
 #include "geometry_fixture.h"
+#include "gl_window.h"
 #include "models/KVE_Import.h"
 #include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "world/mesh_record_pool.h"
 
 namespace {
 std::vector<level_triangle*> Triangles() {
@@ -110,6 +112,68 @@ TEST_F(ImportTest, WavefrontObjWithMaterialLibrary) {
     EXPECT_FLOAT_EQ(0.75f, ts[1]->v[2]);  // vt 0 0.25
     EXPECT_FLOAT_EQ(0.75f, ts[2]->v[2]);
     EXPECT_FLOAT_EQ(1.0f, ts[2]->vertexPtrs[2]->pos.z);
+}
+
+TEST_F(ImportTest, ObjUsemtlFindsEachOfManyMaterialsByName) {
+    // Textures are told apart by their GL names.
+    if (!kvetest::MakeGLWindowCurrent(64, 64)) GTEST_SKIP() << kvetest::GLWindowError();
+    KVE_CopyString(routePath, scratch.c_str());
+    const char* pngs[] = {"tex.png", "floor.png", "rgb.png"};
+    for (const char* png : pngs) WriteFile(png, kvetest::ReadFile(Fixture(png)));
+    // Many materials over three textures, a name defined twice (its last
+    // definition counts) and a name with a blank inside.
+    const int kMaterials = 3000;
+    std::string mtl = "newmtl dup\nmap_Kd tex.png\n";
+    for (int i = 0; i < kMaterials; ++i)
+        mtl += "newmtl m" + std::to_string(i) + "\nmap_Kd " + pngs[i % 3] + "\n";
+    mtl += "newmtl dup\nmap_Kd rgb.png\nnewmtl two words\nmap_Kd floor.png\n";
+    WriteFile("many.mtl", mtl);
+    std::string obj = "mtllib many.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = kMaterials - 1; i >= 0; --i) obj += "usemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+    obj += "usemtl dup\nf 1 2 3\nusemtl two words\nf 1 2 3\nusemtl m\nf 1 2 3\n";
+    Import(WriteFile("many.obj", obj));
+
+    auto ts = Triangles();
+    ASSERT_EQ(size_t(kMaterials) + 3, ts.size());
+    unsigned int tex[3];
+    for (int k = 0; k < 3; ++k) {
+        tex[k] = GetTextureByName(pngs[k]);
+        ASSERT_NE(0u, tex[k]) << pngs[k];
+    }
+    ASSERT_TRUE(tex[0] != tex[1] && tex[1] != tex[2] && tex[0] != tex[2]);
+    for (int i = 0; i < kMaterials; ++i)
+        ASSERT_EQ(tex[(kMaterials - 1 - i) % 3], ts[size_t(i)]->theTexture) << "face " << i;
+    EXPECT_EQ(tex[2], ts[kMaterials]->theTexture);      // dup: its second definition
+    EXPECT_EQ(tex[1], ts[kMaterials + 1]->theTexture);  // "two words"
+    EXPECT_EQ(0u, ts[kMaterials + 2]->theTexture);      // "m" names no material
+}
+
+TEST_F(ImportTest, ImportedRecordsAreFreedWithTheLevelWhicheverWayTheyWereMade) {
+    KVE_CopyString(routePath, scratch.c_str());
+    // Enough triangles for several blocks of each record type.
+    std::string obj;
+    const int kSide = 120;
+    for (int z = 0; z <= kSide; ++z)
+        for (int x = 0; x <= kSide; ++x) obj += "v " + std::to_string(x) + " 0 " + std::to_string(z) + "\n";
+    for (int z = 0; z < kSide; ++z)
+        for (int x = 0; x < kSide; ++x) {
+            const int a = z * (kSide + 1) + x + 1, b = a + 1, c = a + kSide + 1, d = c + 1;
+            obj += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d) + " " +
+                   std::to_string(c) + "\n";
+        }
+    const size_t blocksBefore = MeshRecordBlocks();
+    Import(WriteFile("grid.obj", obj));
+    ASSERT_EQ(unsigned(2 * kSide * kSide), CountLevelTriangles());
+    EXPECT_GT(MeshRecordBlocks(), blocksBefore + 3);
+    // Records made one by one live in the same lists.
+    AddTestTriangle({0, 5, 0}, {1, 5, 0}, {0, 5, 1});
+    // Deleting the selected vertices frees some records of every kind...
+    for (mesh_vert* v = baseMeshVert.next; v; v = v->next) v->selected = v->pos.x == 0.0f ? 1 : 0;
+    DeleteVertices(0);
+    EXPECT_EQ(unsigned(2 * kSide * kSide - 2 * kSide), CountLevelTriangles());  // the added one too
+    // ...and deleting the rest gives every block back but the ones being filled.
+    DeleteVertices(1);
+    EXPECT_LE(MeshRecordBlocks(), size_t(3));
 }
 
 TEST_F(ImportTest, ImportedVerticesFollowTheLevelAndTakeTheSelection) {

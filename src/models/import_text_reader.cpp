@@ -1,0 +1,192 @@
+// Buffered line reading and in-place number parsing of the text importers.
+#include "models/import_text_reader.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+// Large enough that a line rarely crosses a block end; small enough not to
+// weigh on the import's peak memory.
+constexpr size_t kBlockSize = size_t(1) << 20;
+
+// First CR or LF in [p, end), or end. Eight bytes at a time.
+const char* FindLineEnd(const char* p, const char* end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        const uint64_t lf = w ^ (kOnes * '\n');
+        const uint64_t cr = w ^ (kOnes * '\r');
+        const uint64_t hit = ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
+        if (hit) break;
+        p += 8;
+    }
+    while (p < end && *p != '\n' && *p != '\r') ++p;
+    return p;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+TextLineReader::TextLineReader(FILE* f) : file_(f), buffer_(kBlockSize + 1) { longLine_[0] = '\0'; }
+
+void TextLineReader::Rewind() {
+    std::rewind(file_);
+    pos_ = end_ = 0;
+    eof_ = false;
+}
+
+bool TextLineReader::Fill() {
+    if (eof_) return false;
+    if (pos_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    const size_t room = kBlockSize - end_;
+    const size_t got = room ? std::fread(buffer_.data() + end_, 1, room, file_) : 0;
+    if (got < room) eof_ = true;
+    end_ += got;
+    return got > 0;
+}
+
+char* TextLineReader::Next() {
+    for (;;) {
+        char* base = buffer_.data();
+        char* start = base + pos_;
+        const char* stop = FindLineEnd(start, base + end_);
+        if (stop < base + end_ || (eof_ && pos_ < end_)) {
+            // A whole line (or the last one, without a line end).
+            size_t len = size_t(stop - start);
+            pos_ = size_t(stop - base) + (stop < base + end_ ? 1 : 0);
+            if (len > size_t(kRead1LineMax)) len = size_t(kRead1LineMax);
+            start[len] = '\0';  // the buffer has one byte to spare at its end
+            return start;
+        }
+        if (eof_) return nullptr;
+        if (end_ - pos_ > size_t(kRead1LineMax)) {
+            // A line longer than is kept: keep its start, skip the rest.
+            std::memcpy(longLine_, start, size_t(kRead1LineMax));
+            longLine_[kRead1LineMax] = '\0';
+            pos_ = end_;
+            for (;;) {
+                if (!Fill()) break;
+                const char* s = buffer_.data() + pos_;
+                const char* e = FindLineEnd(s, buffer_.data() + end_);
+                if (e < buffer_.data() + end_) {
+                    pos_ = size_t(e - buffer_.data()) + 1;
+                    break;
+                }
+                pos_ = end_;
+            }
+            return longLine_;
+        }
+        Fill();
+    }
+}
+
+bool NextField(const char** cursor, const char** start, const char** end) {
+    const char* p = SkipBlanks(*cursor);
+    if (!*p) {
+        *cursor = p;
+        return false;
+    }
+    *start = p;
+    while (*p && !IsFieldBlank(*p)) ++p;
+    *end = p;
+    *cursor = p;
+    return true;
+}
+
+namespace {
+// strtof of a copy of the field, so that it cannot read past the field's end.
+bool StrtofField(const char* start, const char* stop, float* out) {
+    std::string field(start, size_t(stop - start));
+    char* e = nullptr;
+    const float v = std::strtof(field.c_str(), &e);
+    if (e == field.c_str() || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+}  // namespace
+
+bool ParseFloatRange(const char* start, const char* stop, float* out) {
+    // Plain decimals with at most 24 bits of digits (after dropping trailing
+    // zeros of the fraction) and at most ten fraction digits: the quotient of
+    // two exact floats, rounded once, which is the correctly rounded value
+    // strtof gives too. Anything else goes to strtof.
+    static const float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const char* p = start;
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    uint64_t m = 0;
+    int digits = 0, fraction = 0;
+    bool slow = false;
+    for (; IsDigit(*p); ++p) {
+        if (m == 0 && *p == '0') {
+            ++digits;
+            continue;
+        }
+        if (++digits > 18) slow = true;
+        m = m * 10 + unsigned(*p - '0');
+    }
+    const bool intDigits = digits > 0;
+    bool fracDigits = false;
+    if (*p == '.') {
+        ++p;
+        for (; IsDigit(*p); ++p) {
+            fracDigits = true;
+            if (++digits > 18) slow = true;
+            m = m * 10 + unsigned(*p - '0');
+            ++fraction;
+        }
+    }
+    if (slow || (!intDigits && !fracDigits) || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')
+        return StrtofField(start, stop, out);
+    while (fraction > 0 && m % 10 == 0) {
+        m /= 10;
+        --fraction;
+    }
+    if (m > (uint64_t(1) << 24) || fraction > 10) return StrtofField(start, stop, out);
+    const float v = float(m) / kPow10[fraction];
+    *out = negative ? -v : v;
+    return true;
+}
+
+long ParseLongAt(const char* s, const char** end) {
+    const char* p = s;
+    while (*p == '\v' || *p == '\f') ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    if (!IsDigit(*p)) {
+        *end = s;
+        return 0;
+    }
+    // Saturates as strtol does.
+    const unsigned long limit = negative ? (unsigned long)LONG_MAX + 1ul : (unsigned long)LONG_MAX;
+    unsigned long v = 0;
+    bool over = false;
+    for (; IsDigit(*p); ++p) {
+        const unsigned d = unsigned(*p - '0');
+        if (over || v > (limit - d) / 10) {
+            over = true;
+            continue;
+        }
+        v = v * 10 + d;
+    }
+    *end = p;
+    if (over) return negative ? LONG_MIN : LONG_MAX;
+    return negative ? (v == (unsigned long)LONG_MAX + 1ul ? LONG_MIN : -long(v)) : long(v);
+}
+
+bool NextFloatField(const char** cursor, float* out) {
+    const char *start, *stop;
+    if (!NextField(cursor, &start, &stop)) return false;
+    return ParseFloatRange(start, stop, out);
+}

@@ -1,0 +1,61 @@
+// Buffered line reading and in-place field parsing for the text importers.
+// Lines end at a CR or a LF (a CR LF pair reads as two lines), keep at most
+// kRead1LineMax characters, and a last line without a line end still counts,
+// as with ReadTextLine; but the file is read in large blocks and a line is
+// handed out where it lies in the block, so that nothing is copied or
+// allocated per line or per field.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+#include "KVE.h"
+
+class TextLineReader {
+public:
+    // Reads from f (not closed here) starting at its current position.
+    explicit TextLineReader(FILE* f);
+    TextLineReader(const TextLineReader&) = delete;
+    TextLineReader& operator=(const TextLineReader&) = delete;
+
+    // The next line, NUL-terminated; valid until the next call. Null at the
+    // end of the file.
+    char* Next();
+    // Back to the start of the file.
+    void Rewind();
+
+private:
+    bool Fill();  // keeps the unread part, reads the next block; false when none
+
+    FILE* file_;
+    std::vector<char> buffer_;
+    size_t pos_ = 0;  // first unread byte
+    size_t end_ = 0;  // end of the bytes read
+    bool eof_ = false;
+    char longLine_[kRead1LineSize];
+};
+
+// A field is a run of characters other than blanks (space, tab) inside a
+// line. Fields are read where they lie; `*cursor` moves past what was read.
+inline bool IsFieldBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline const char* SkipBlanks(const char* p) {
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+    return p;
+}
+// Start and end of the next field, or false when the line has no more.
+bool NextField(const char** cursor, const char** start, const char** end);
+// The leading number of the next field, as ParseFloatField reads it
+// ("%f": the rest of the field is ignored; it must be finite). False when the
+// line has no more fields or the field does not begin with a number; the
+// cursor is past the field in either case.
+bool NextFloatField(const char** cursor, float* out);
+// The leading number of the field [start, stop) as strtof reads it, with the
+// common plain decimals ("-12.5") read without the C library, to exactly the
+// same value. False when the field does not begin with a number or the value
+// is not finite.
+bool ParseFloatRange(const char* start, const char* stop, float* out);
+// strtol (base 10) of a field's text at s, read without the C library. The
+// field's own characters only: of the white space strtol skips, a field can
+// hold only vertical tabs and form feeds. `*end` as strtol's.
+long ParseLongAt(const char* s, const char** end);

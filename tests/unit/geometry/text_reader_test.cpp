@@ -1,0 +1,102 @@
+// The importers' buffered line reader and in-place number parsing must read
+// exactly what the line-at-a-time reader and the C library read.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "geometry_fixture.h"
+#include "models/import_text_reader.h"
+#include "world/mesh_text.h"
+
+using TextReaderTest = GeometryTest;
+
+namespace {
+std::vector<std::string> LinesOfReadTextLine(const std::string& path) {
+    std::vector<std::string> out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    char line[kRead1LineSize];
+    while (ReadTextLine(f, line)) out.emplace_back(line);
+    std::fclose(f);
+    return out;
+}
+
+std::vector<std::string> LinesOfBufferedReader(const std::string& path, bool twice) {
+    std::vector<std::string> out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    TextLineReader reader(f);
+    while (char* line = reader.Next()) out.emplace_back(line);
+    if (twice) {
+        // A second pass after Rewind gives the same lines again.
+        reader.Rewind();
+        std::vector<std::string> again;
+        while (char* line = reader.Next()) again.emplace_back(line);
+        EXPECT_EQ(out, again);
+    }
+    std::fclose(f);
+    return out;
+}
+}  // namespace
+
+TEST_F(TextReaderTest, LinesAreTheOnesReadTextLineReads) {
+    std::mt19937 rng(7);
+    // Many lines of random length with every kind of line end, crossing the
+    // reader's block ends at varied places.
+    std::string mixed;
+    const char* ends[] = {"\n", "\r", "\r\n", "\n\n"};
+    while (mixed.size() < (size_t(5) << 20)) {
+        mixed.append(rng() % 90, char('a' + rng() % 26));
+        mixed += ends[rng() % 4];
+    }
+    mixed += "last line without end";
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"empty", ""},
+        {"only line ends", "\n\r\n\r"},
+        {"no final line end", "v 1 2 3\nf 1 2 3"},
+        {"cr lf pairs", "a\r\nb\r\n"},
+        {"nul inside a line", std::string("ab\0cd\nef\n", 9)},
+        {"513 characters", std::string(513, 'x') + "\nnext\n"},
+        {"514 characters", std::string(514, 'y') + "\nnext\n"},
+        {"long line at the end", "first\n" + std::string(3000, 'z')},
+        {"line over two blocks", "a\n" + std::string(size_t(3) << 20, 'q') + "\rend\n"},
+        {"mixed", mixed},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteFile("lines.txt", c.content);
+        EXPECT_EQ(LinesOfReadTextLine(path), LinesOfBufferedReader(path, true)) << c.name;
+    }
+}
+
+TEST_F(TextReaderTest, NumbersAreTheOnesTheCLibraryReads) {
+    std::vector<std::string> fields = {
+        "0", "-0", "+5", ".5", "5.", "-.25", "1.5abc", "12.345678", "16777216", "16777217", "100.000000",
+        "0.000000001", "99999999999999999999", "1e3", "1E-3", "1e-50", "1e50", "0x10", "inf", "-nan", "-", ".",
+        "abc", "\v7.5", "0.1000000000001", "3.14159265358979", "-123456.789"};
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> any(-1e5, 1e5);
+    char buf[64];
+    for (int i = 0; i < 20000; ++i) {
+        std::snprintf(buf, sizeof(buf), "%.*f", int(rng() % 12), any(rng));
+        fields.emplace_back(buf);
+    }
+    for (const std::string& field : fields) {
+        float expected = -1.0f, got = -1.0f;
+        const bool expectedOk = ParseFloatField(field, &expected);
+        const bool ok = ParseFloatRange(field.data(), field.data() + field.size(), &got);
+        ASSERT_EQ(expectedOk, ok) << field;
+        if (ok) ASSERT_EQ(0, std::memcmp(&expected, &got, sizeof(float))) << field << ": " << expected << " vs " << got;
+    }
+
+    const char* integers[] = {"0",  "42", "-17", "+3", "007", "12/5", "9223372036854775807", "9223372036854775808",
+                              "-9223372036854775808", "-99999999999999999999", "", "-", "/3", "\v9", "\f-2x"};
+    for (const char* s : integers) {
+        char* cEnd = nullptr;
+        const long expected = std::strtol(s, &cEnd, 10);
+        const char* end = nullptr;
+        EXPECT_EQ(expected, ParseLongAt(s, &end)) << s;
+        EXPECT_EQ(cEnd - s, end - s) << s;
+    }
+}
