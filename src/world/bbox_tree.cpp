@@ -3,7 +3,9 @@
 // middle of its longest side, triangles that fit wholly into a half move
 // there, the others stay, and a half with more than 10 triangles is split
 // again.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -20,7 +22,13 @@ int gCurTreeDepth = 0;
 namespace {
 constexpr int kMaxLeafTriangles = 10;
 
-void GrowBy(AABB* box, const AABB& b, bool first) {
+// A triangle's own bounds, as the subdivision keeps them side by side.
+struct Bounds {
+    vector_type min, max;
+};
+
+template <typename Box>
+void GrowBy(AABB* box, const Box& b, bool first) {
     if (first) {
         box->min = b.min;
         box->max = b.max;
@@ -34,7 +42,8 @@ void GrowBy(AABB* box, const AABB& b, bool first) {
     if (b.max.z > box->max.z) box->max.z = b.max.z;
 }
 
-bool FiniteBox(const AABB& b) {
+template <typename Box>
+bool FiniteBox(const Box& b) {
     return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) &&
            std::isfinite(b.max.x) && std::isfinite(b.max.y) && std::isfinite(b.max.z);
 }
@@ -57,101 +66,131 @@ void SetComponent(vector_type* v, int axis, float f) {
     else v->z = f;
 }
 
-struct PendingSplit {
-    AABB* box;
-    std::vector<level_triangle*> trigs;  // its unmarked triangles, list order
-};
+bool Inside(const Bounds& small, const AABB& big) {
+    return small.min.x >= big.min.x && small.min.y >= big.min.y && small.min.z >= big.min.z &&
+           small.max.x <= big.max.x && small.max.y <= big.max.y && small.max.z <= big.max.z;
+}
 
-// Splits one box; children that need a further split are returned in `todo`
-// (sub2 first, so that popping from the back handles sub1's subtree first,
-// the order a recursive split gives).
-void SplitOnce(AABB* theBox, std::vector<level_triangle*>& trigs, std::vector<PendingSplit>& todo) {
-    AABB* sub1 = NewChild(theBox);
-    AABB* sub2 = NewChild(theBox);
-    if (!sub1 || !sub2) return;
-    theBox->sub1 = sub1;
-    theBox->sub2 = sub2;
-
-    vector_type ext{theBox->max.x - theBox->min.x, theBox->max.y - theBox->min.y,
-                    theBox->max.z - theBox->min.z};
-    int axis = 0;
-    float longest = ext.x;
-    if (ext.y > longest) {
-        axis = 1;
-        longest = ext.y;
+// The subdivision works on arrays: the candidates' own boxes copied side by
+// side, and one array of candidate numbers in which every pending box holds
+// a range, in list order. A split partitions its range in place (stably:
+// list order stays within each half), so no split walks the triangle list
+// or touches a triangle record; the results are written to the triangles in
+// one pass at the end.
+class TreeBuilder {
+public:
+    void Reserve(size_t n) {
+        trigs_.reserve(n);
+        bounds_.reserve(n);
     }
-    if (ext.z > longest) axis = 2;
-    float lo = Component(theBox->min, axis);
-    float hi = Component(theBox->max, axis);
-    float m = lo + (hi - lo) * 0.5f;
+    // A candidate, in list order, with its own bounds.
+    void Add(level_triangle* t, const Bounds& b) {
+        trigs_.push_back(t);
+        bounds_.push_back(b);
+    }
+    const std::vector<Bounds>& CandidateBounds() const { return bounds_; }
 
-    AABB half1 = *theBox, half2 = *theBox;
-    SetComponent(&half1.max, axis, m);
-    SetComponent(&half2.min, axis, m);
-
-    std::vector<level_triangle*> in1, in2;
-    for (level_triangle* t : trigs) {
-        if (AABBinAABB(&t->boundingBox, &half1)) {
-            t->boundingBox.parent = sub1;
-            GrowBy(sub1, t->boundingBox, in1.empty());
-            in1.push_back(t);
-            sub1->numPolys++;
-            theBox->numPolys--;
-        } else if (AABBinAABB(&t->boundingBox, &half2)) {
-            t->boundingBox.parent = sub2;
-            GrowBy(sub2, t->boundingBox, in2.empty());
-            in2.push_back(t);
-            sub2->numPolys++;
-            theBox->numPolys--;
-        } else {
-            t->marked = 1;  // straddles the split: stays here for good
+    // Splits theBox (holding every candidate) and its halves down to leaves.
+    void Build(AABB* theBox) {
+        const size_t n = trigs_.size();
+        owner_.assign(n, nullptr);
+        straddles_.assign(n, 0);
+        order_.resize(n);
+        for (size_t i = 0; i < n; ++i) order_[i] = uint32_t(i);
+        std::vector<Pending> todo;
+        todo.push_back(Pending{theBox, 0, uint32_t(order_.size())});
+        while (!todo.empty()) {
+            Pending job = todo.back();
+            todo.pop_back();
+            SplitOnce(job, todo);
+        }
+        for (size_t i = 0; i < trigs_.size(); ++i) {
+            if (owner_[i]) trigs_[i]->boundingBox.parent = owner_[i];
+            if (straddles_[i]) trigs_[i]->marked = 1;  // stays in its box for good
         }
     }
-    const size_t considered = trigs.size();
-    trigs.clear();
-    trigs.shrink_to_fit();
-    if (in1.empty()) theBox->sub1 = nullptr;
-    if (in2.empty()) theBox->sub2 = nullptr;
-    // A half that received every triangle of its box has the same bounds as
-    // the box (the box's side cannot be halved any more in float precision):
-    // splitting it again would repeat forever, so it stays a leaf.
-    if (in2.size() > size_t(kMaxLeafTriangles) && in2.size() < considered)
-        todo.push_back(PendingSplit{sub2, std::move(in2)});
-    if (in1.size() > size_t(kMaxLeafTriangles) && in1.size() < considered)
-        todo.push_back(PendingSplit{sub1, std::move(in1)});
-}
 
-void SubdivideFrom(AABB* theBox, std::vector<level_triangle*> trigs) {
-    std::vector<PendingSplit> todo;
-    todo.push_back(PendingSplit{theBox, std::move(trigs)});
-    while (!todo.empty()) {
-        PendingSplit job = std::move(todo.back());
-        todo.pop_back();
-        SplitOnce(job.box, job.trigs, todo);
+private:
+    struct Pending {
+        AABB* box;
+        uint32_t begin, end;  // its candidates in order_
+    };
+
+    // Splits one box; halves that need a further split go onto `todo` (sub2
+    // first, so that popping from the back handles sub1's subtree first, the
+    // order a recursive split gives).
+    void SplitOnce(const Pending& job, std::vector<Pending>& todo) {
+        AABB* theBox = job.box;
+        AABB* sub1 = NewChild(theBox);
+        AABB* sub2 = NewChild(theBox);
+        if (!sub1 || !sub2) return;
+        theBox->sub1 = sub1;
+        theBox->sub2 = sub2;
+
+        vector_type ext{theBox->max.x - theBox->min.x, theBox->max.y - theBox->min.y,
+                        theBox->max.z - theBox->min.z};
+        int axis = 0;
+        float longest = ext.x;
+        if (ext.y > longest) {
+            axis = 1;
+            longest = ext.y;
+        }
+        if (ext.z > longest) axis = 2;
+        float lo = Component(theBox->min, axis);
+        float hi = Component(theBox->max, axis);
+        float m = lo + (hi - lo) * 0.5f;
+
+        AABB half1 = *theBox, half2 = *theBox;
+        SetComponent(&half1.max, axis, m);
+        SetComponent(&half2.min, axis, m);
+
+        uint32_t write = job.begin;
+        second_.clear();
+        for (uint32_t k = job.begin; k < job.end; ++k) {
+            const uint32_t i = order_[k];
+            const Bounds& b = bounds_[i];
+            if (Inside(b, half1)) {
+                GrowBy(sub1, b, write == job.begin);
+                owner_[i] = sub1;
+                order_[write++] = i;
+            } else if (Inside(b, half2)) {
+                GrowBy(sub2, b, second_.empty());
+                owner_[i] = sub2;
+                second_.push_back(i);
+            } else {
+                straddles_[i] = 1;
+            }
+        }
+        const uint32_t n1 = write - job.begin;
+        const uint32_t n2 = uint32_t(second_.size());
+        std::copy(second_.begin(), second_.end(), order_.begin() + write);
+        sub1->numPolys = int(n1);
+        sub2->numPolys = int(n2);
+        theBox->numPolys -= int(n1 + n2);
+
+        const uint32_t considered = job.end - job.begin;
+        if (n1 == 0) theBox->sub1 = nullptr;
+        if (n2 == 0) theBox->sub2 = nullptr;
+        // A half that received every triangle of its box has the same bounds as
+        // the box (the box's side cannot be halved any more in float precision):
+        // splitting it again would repeat forever, so it stays a leaf.
+        if (n2 > uint32_t(kMaxLeafTriangles) && n2 < considered)
+            todo.push_back(Pending{sub2, write, write + n2});
+        if (n1 > uint32_t(kMaxLeafTriangles) && n1 < considered)
+            todo.push_back(Pending{sub1, job.begin, write});
     }
-}
-}  // namespace
 
-int AABBinAABB(AABB* smallOne, AABB* big) {
-    return smallOne->min.x >= big->min.x && smallOne->min.y >= big->min.y &&
-                   smallOne->min.z >= big->min.z && smallOne->max.x <= big->max.x &&
-                   smallOne->max.y <= big->max.y && smallOne->max.z <= big->max.z
-               ? 1
-               : 0;
-}
+    std::vector<level_triangle*> trigs_;  // the candidates, list order
+    std::vector<Bounds> bounds_;          // their own boxes
+    std::vector<AABB*> owner_;            // the box each one ends in
+    std::vector<unsigned char> straddles_;
+    std::vector<uint32_t> order_;
+    std::vector<uint32_t> second_;  // scratch: the second half of a split
+};
 
-void SubDevideAABB(AABB* theBox) {
-    std::vector<level_triangle*> trigs;
-    for (level_triangle* t = baseLT.next; t; t = t->next)
-        if (!t->marked && t->boundingBox.parent == theBox) trigs.push_back(t);
-    SubdivideFrom(theBox, std::move(trigs));
-    RebuildTreeIndex();
-}
-
-void FreeBoxTree() {
+// Frees every box of the chain behind the root and clears the root's links.
+void FreeBoxChain() {
     InvalidateTreeIndex();
-    // No triangle may keep pointing at a freed box.
-    for (level_triangle* t = baseLT.next; t; t = t->next) t->boundingBox.parent = nullptr;
     for (AABB* b = boxTree.next; b;) {
         AABB* next = b->next;
         std::free(b);
@@ -166,10 +205,35 @@ void FreeBoxTree() {
     boxPtr = &boxTree;
     numberOfBoxes = 1;
 }
+}  // namespace
+
+int AABBinAABB(AABB* smallOne, AABB* big) {
+    return smallOne->min.x >= big->min.x && smallOne->min.y >= big->min.y &&
+                   smallOne->min.z >= big->min.z && smallOne->max.x <= big->max.x &&
+                   smallOne->max.y <= big->max.y && smallOne->max.z <= big->max.z
+               ? 1
+               : 0;
+}
+
+void SubDevideAABB(AABB* theBox) {
+    TreeBuilder builder;
+    for (level_triangle* t = baseLT.next; t; t = t->next)
+        if (!t->marked && t->boundingBox.parent == theBox) builder.Add(t, Bounds{t->boundingBox.min, t->boundingBox.max});
+    builder.Build(theBox);
+    RebuildTreeIndex();
+}
+
+void FreeBoxTree() {
+    // No triangle may keep pointing at a freed box.
+    for (level_triangle* t = baseLT.next; t; t = t->next) t->boundingBox.parent = nullptr;
+    FreeBoxChain();
+}
 
 void BuildBoxTree() {
-    FreeBoxTree();
-    std::vector<level_triangle*> trigs;
+    // Every triangle's box is set again below, so the triangles need no pass
+    // of their own to forget the old boxes.
+    FreeBoxChain();
+    TreeBuilder builder;
     unsigned int order = 0;
     for (level_triangle* t = baseLT.next; t; t = t->next) {
         AABB& b = t->boundingBox;
@@ -177,29 +241,28 @@ void BuildBoxTree() {
         bool first = true;
         for (mesh_vert* v : t->vertexPtrs) {
             if (!v) continue;
-            AABB p{};
-            p.min = p.max = v->pos;
+            Bounds p{v->pos, v->pos};
             GrowBy(&b, p, first);
             first = false;
         }
         b.parent = &boxTree;
         t->listOrder = order++;
-        boxTree.numPolys++;
-        trigs.push_back(t);
+        t->marked = 0;
+        builder.Add(t, Bounds{b.min, b.max});
     }
-    if (!trigs.empty()) {
+    boxTree.numPolys = int(order);
+    if (order > 0) {
         // A triangle with a coordinate that is not a finite number would make
         // the root's bounds useless for every query; it is left out of the
         // bounds (it then fits no box and stays with the root, never hit).
         bool first = true;
-        for (level_triangle* t : trigs) {
-            t->marked = 0;
-            if (!FiniteBox(t->boundingBox)) continue;
-            GrowBy(&boxTree, t->boundingBox, first);
+        for (const Bounds& b : builder.CandidateBounds()) {
+            if (!FiniteBox(b)) continue;
+            GrowBy(&boxTree, b, first);
             first = false;
         }
         gCurTreeDepth = 0;
-        SubdivideFrom(&boxTree, std::move(trigs));
+        builder.Build(&boxTree);
     }
     RebuildTreeIndex();
 }
