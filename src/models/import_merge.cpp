@@ -9,16 +9,8 @@
 
 ImportBatch::~ImportBatch() {
     for (mesh_vert* v : verts_) FreeMeshRecord(v);
-    for (level_triangle* t = trigs_.first; t;) {
-        level_triangle* next = t->next;
-        FreeMeshRecord(t);
-        t = next;
-    }
-    for (mesh_edge* e = edges_.first; e;) {
-        mesh_edge* next = e->next;
-        FreeMeshRecord(e);
-        e = next;
-    }
+    FreeMeshRecordChain(trigs_.first);
+    FreeMeshRecordChain(edges_.first);
 }
 
 mesh_vert* ImportBatch::AddVertex(vector_type pos) {

@@ -130,16 +130,8 @@ void DeleteVertices(int all) {
             FreeVertex(v);
             v = next;
         }
-        for (mesh_edge* e = baseEdge.next; e;) {
-            mesh_edge* next = e->next;
-            FreeMeshRecord(e);
-            e = next;
-        }
-        for (level_triangle* t = baseLT.next; t;) {
-            level_triangle* next = t->next;
-            FreeMeshRecord(t);
-            t = next;
-        }
+        FreeMeshRecordChain(baseEdge.next);
+        FreeMeshRecordChain(baseLT.next);
         baseMeshVert.next = nullptr;
         baseEdge.next = nullptr;
         baseLT.next = nullptr;

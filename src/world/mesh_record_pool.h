@@ -13,5 +13,14 @@ void* PoolMeshRecord(size_t size);
 // Frees a record of the level lists: one from PoolMeshRecord (its block is
 // freed with its last record) or one from malloc/calloc.
 void FreeMeshRecord(void* record);
+// Frees a chain of records linked through `next`.
+template <typename Record>
+void FreeMeshRecordChain(Record* first) {
+    while (first) {
+        Record* next = first->next;
+        FreeMeshRecord(first);
+        first = next;
+    }
+}
 // Blocks currently held (for tests).
 size_t MeshRecordBlocks();
