@@ -250,12 +250,12 @@ std::string KeyField(std::string_view s) {
     return "unknown key name " + Quoted(s);
 }
 
-std::string CheckField(std::string_view spec, std::string_view s) {
-    if (spec[0] == '=') {
-        if (s == spec.substr(1)) return "";
-        return Quoted(s) + " where " + Quoted(spec.substr(1)) + " belongs";
+std::string CheckField(std::string_view fieldForm, std::string_view s) {
+    if (fieldForm[0] == '=') {
+        if (s == fieldForm.substr(1)) return "";
+        return Quoted(s) + " where " + Quoted(fieldForm.substr(1)) + " belongs";
     }
-    switch (spec[0]) {
+    switch (fieldForm[0]) {
         case 'r': return RegisterField(s, 1, kRegisterCount);
         case '3': return RegisterField(s, 1, kRegisterCount - 2);
         case 'o': {
@@ -292,7 +292,7 @@ std::string CheckField(std::string_view spec, std::string_view s) {
     }
 }
 
-// Splits a form ("r,x?") into its field specs.
+// Splits a form ("r,x?") into the forms of its fields.
 std::vector<std::string_view> FormFields(std::string_view form) {
     std::vector<std::string_view> out;
     if (form.empty()) return out;
@@ -306,21 +306,21 @@ std::vector<std::string_view> FormFields(std::string_view form) {
     return out;
 }
 
-bool Optional(std::string_view spec) { return !spec.empty() && spec.back() == '?'; }
-std::string_view Bare(std::string_view spec) { return Optional(spec) ? spec.substr(0, spec.size() - 1) : spec; }
-bool TakesRest(std::string_view spec) {
-    std::string_view b = Bare(spec);
+bool Optional(std::string_view fieldForm) { return !fieldForm.empty() && fieldForm.back() == '?'; }
+std::string_view Bare(std::string_view fieldForm) { return Optional(fieldForm) ? fieldForm.substr(0, fieldForm.size() - 1) : fieldForm; }
+bool TakesRest(std::string_view fieldForm) {
+    std::string_view b = Bare(fieldForm);
     return b == "t" || b == "*";
 }
 
-// Cuts the next field for a spec out of text from *pos on: a quoted text
+// Cuts the next field of a given form out of text from *pos on: a quoted text
 // runs to its closing quote (commas inside it included), any other field to
 // the next comma. Leaves *pos behind the comma, or at npos after the last
 // field.
-std::string_view NextField(std::string_view spec, std::string_view text, size_t* pos) {
+std::string_view NextField(std::string_view fieldForm, std::string_view text, size_t* pos) {
     const size_t start = *pos;
     size_t end = start;
-    const char kind = spec.empty() ? '*' : spec[0];
+    const char kind = fieldForm.empty() ? '*' : fieldForm[0];
     if ((kind == 'q' || kind == 'n' || kind == 'L') && start < text.size() && text[start] == '"') {
         size_t close = text.find('"', start + 1);
         end = close == std::string_view::npos ? text.size() : close + 1;
@@ -354,36 +354,36 @@ struct FormResult {
 // quoted text in the last place (commas and quotes inside it included).
 FormResult CheckForm(std::string_view form, std::string_view text) {
     FormResult r;
-    const std::vector<std::string_view> specs = FormFields(form);
+    const std::vector<std::string_view> fieldForms = FormFields(form);
     if (text.empty()) {
-        if (specs.empty() || Optional(specs[0]) || TakesRest(specs[0])) return r;
+        if (fieldForms.empty() || Optional(fieldForms[0]) || TakesRest(fieldForms[0])) return r;
         r.countFits = false;
         r.problems.push_back("parameters missing");
         return r;
     }
-    if (specs.empty()) {
+    if (fieldForms.empty()) {
         r.countFits = false;
         r.problems.push_back("takes no parameters");
         return r;
     }
     size_t required = 0;
-    for (std::string_view s : specs)
+    for (std::string_view s : fieldForms)
         if (!Optional(s)) ++required;
 
     std::vector<std::string_view> fields;
     size_t pos = 0;
-    for (size_t k = 0; k < specs.size() && pos != std::string_view::npos; ++k) {
-        const bool last = k + 1 == specs.size();
-        if (TakesRest(specs[k]) || (last && Bare(specs[k]) == "q")) {
+    for (size_t k = 0; k < fieldForms.size() && pos != std::string_view::npos; ++k) {
+        const bool last = k + 1 == fieldForms.size();
+        if (TakesRest(fieldForms[k]) || (last && Bare(fieldForms[k]) == "q")) {
             fields.push_back(text.substr(pos));
             pos = std::string_view::npos;
             break;
         }
-        fields.push_back(NextField(specs[k], text, &pos));
+        fields.push_back(NextField(fieldForms[k], text, &pos));
     }
     if (pos != std::string_view::npos || fields.size() < required) {
         std::string expect = std::to_string(required);
-        if (specs.size() != required) expect += " to " + std::to_string(specs.size());
+        if (fieldForms.size() != required) expect += " to " + std::to_string(fieldForms.size());
         const size_t got = pos != std::string_view::npos ? fields.size() + CountFields(text.substr(pos)) : fields.size();
         r.countFits = false;
         r.problems.push_back("wrong number of fields (" + std::to_string(got) + ", takes " + expect + ")");
@@ -391,8 +391,8 @@ FormResult CheckForm(std::string_view form, std::string_view text) {
     }
     for (size_t k = 0; k < fields.size(); ++k) {
         // An empty optional field keeps its default.
-        if (fields[k].empty() && Optional(specs[k])) continue;
-        std::string p = CheckField(Bare(specs[k]), fields[k]);
+        if (fields[k].empty() && Optional(fieldForms[k])) continue;
+        std::string p = CheckField(Bare(fieldForms[k]), fields[k]);
         if (!p.empty()) r.problems.push_back(p);
     }
     return r;
