@@ -21,6 +21,7 @@
 
 #include "engine_fixture.h"
 #include "models/KVE_Import.h"
+#include "models/KVE_Legacy.h"
 #include "render/KVE_Screenshot.h"
 #include "render/KVE_Textures.h"
 #include "sound/KVE_Sound.h"
@@ -134,6 +135,29 @@ std::string RoverudeMesh(int n) {
     s += "EDGES\rMATERIAL\t0\t0\t0\t1\t0\t0\t0\t0\t0\t0\t1\t1\t1\t0\r";
     for (int k = 0; k < n; ++k)
         s += std::to_string(k % n) + "\t" + std::to_string((k + 1) % n) + "\t" + std::to_string((k + 2) % n) + "\r";
+    return s + "END\r";
+}
+
+// A model of the older model path: n vertices hanging on n / 4 bones (each
+// named with its parent), n edges, and n triangles with UVs spread over the
+// eight materials.
+std::string LegacyModel(int n) {
+    std::string s = "Mesh\t1\t1\r0\r";
+    for (int k = 0; k < n; ++k) {
+        const int bone = k / 4;
+        s += std::to_string(k) + "\t" + std::to_string(k % 97 * 660) + "\t" + std::to_string(k % 89 * 660) + "\t" +
+             std::to_string(k * 66) + "\tb" + std::to_string(bone) + "\t" +
+             (bone ? "b" + std::to_string(bone - 1) : std::string("None")) + "\t100\r";
+    }
+    s += "EDGES\r";
+    for (int k = 0; k < n; ++k) s += std::to_string(k) + "\t" + std::to_string((k + 1) % n) + "\r";
+    for (int m = 0; m < 8; ++m) {
+        s += "MATERIAL\t0\t0\t0\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r";
+        for (int k = m; k < n; k += 8)
+            s += std::to_string(k) + "\t" + std::to_string((k + 1) % n) + "\t" + std::to_string((k + 2) % n) + "\r";
+        s += "UVS\r";
+        for (int k = m; k < n; k += 8) s += std::to_string(k) + "\t0.5\t0.25\r";
+    }
     return s + "END\r";
 }
 
@@ -289,6 +313,7 @@ TEST_F(GrowthTest, EightTimesTheElementsCostAboutEightTimesAsMuch) {
         model = new kvnmdl();
         EXPECT_EQ(Load_Korvane_Mdl("m.wtf", model), 1);
     };
+    roverude_model* legacy = nullptr;
     char meshName[] = "m.msh";
     char coaName[] = "m.coa";
     char name3DS[] = "m.3ds";
@@ -300,6 +325,8 @@ TEST_F(GrowthTest, EightTimesTheElementsCostAboutEightTimesAsMuch) {
         {"native model: textured materials", 1200, [](int n) { Put("m.wtf", NativeMaterials(n)); }, loadModel},
         {"native model merged into the level: materials", 300, [](int n) { Put("m.wtf", NativeLevelMaterials(n)); },
          [] { Import_Korvane_Mdl("m.wtf", 1.0f); }},
+        {"native model merged into the level: materials over 32 shared vertices", 300,
+         [](int n) { Put("m.wtf", NativeMaterials(n)); }, [] { Import_Korvane_Mdl("m.wtf", 1.0f); }},
         {"input replay: events in falling order", 12000, [](int n) { Put("input.txt", Replay(n)); },
          [] {
              char err[256];
@@ -313,6 +340,11 @@ TEST_F(GrowthTest, EightTimesTheElementsCostAboutEightTimesAsMuch) {
              Put("m.mtl", ObjLibrary());
          },
          [&] { ImportWavefrontOBJModel(objName, 1.0f); }},
+        {"legacy model: vertices, bones and triangles", 1500, [](int n) { Put("legacy", LegacyModel(n)); },
+         [&] {
+             legacy = new roverude_model{};
+             EXPECT_EQ(LoadRoverudeModel(legacy, "legacy"), 1);
+         }},
         {"model cache list: lines", 1200, [](int n) { Put("cache", CacheList(n)); }, [] { ImportAllRoverudeModels(); }},
         {"Ridevuda mesh: vertices and triangles", 3000, [](int n) { Put("m.coa", Ridevuda(n)); },
          [&] { ImportRidevudaModel(coaName, 1.0f); }},
@@ -362,7 +394,9 @@ TEST_F(GrowthTest, EightTimesTheElementsCostAboutEightTimesAsMuch) {
                 r.write(i == 0 ? r.n : 8 * r.n);
                 cost[i] = Measure(r.read, [&] {
                     if (model) Dispose_Korvane_Mdl(model);
+                    if (legacy) DisposeRoverudeModel(legacy);
                     model = nullptr;
+                    legacy = nullptr;
                 });
             }
             timeRatio = cost[1].seconds / std::max(cost[0].seconds, 1e-6);
