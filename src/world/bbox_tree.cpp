@@ -72,49 +72,64 @@ bool Inside(const Bounds& small, const AABB& big) {
 }
 
 // The subdivision works on arrays: the candidates' own boxes copied side by
-// side, and one array of candidate numbers in which every pending box holds
-// a range, in list order. A split partitions its range in place (stably:
-// list order stays within each half), so no split walks the triangle list
-// or touches a triangle record; the results are written to the triangles in
-// one pass at the end.
+// side with their candidate numbers, every pending box holding a range of
+// them in list order. A split partitions its range in place (stably: list
+// order stays within each half), reading the boxes one after another; no
+// split walks the triangle list or touches a triangle record. The box each
+// candidate ends in is known once it stops moving (it straddles a split or
+// its half is not split again) and is written to the triangles in one pass
+// at the end.
 class TreeBuilder {
 public:
     void Reserve(size_t n) {
         trigs_.reserve(n);
-        bounds_.reserve(n);
+        items_.reserve(n);
     }
     // A candidate, in list order, with its own bounds.
     void Add(level_triangle* t, const Bounds& b) {
+        items_.push_back(Item{b, uint32_t(trigs_.size())});
         trigs_.push_back(t);
-        bounds_.push_back(b);
     }
-    const std::vector<Bounds>& CandidateBounds() const { return bounds_; }
+    // Runs f(bounds) over the candidates' bounds in list order (before Build).
+    template <typename F>
+    void ForEachBounds(F f) const {
+        for (const Item& it : items_) f(it.b);
+    }
 
     // Splits theBox (holding every candidate) and its halves down to leaves.
     void Build(AABB* theBox) {
         const size_t n = trigs_.size();
-        owner_.assign(n, nullptr);
+        owner_.assign(n, theBox);
         straddles_.assign(n, 0);
-        order_.resize(n);
-        for (size_t i = 0; i < n; ++i) order_[i] = uint32_t(i);
         std::vector<Pending> todo;
-        todo.push_back(Pending{theBox, 0, uint32_t(order_.size())});
+        todo.push_back(Pending{theBox, 0, uint32_t(n)});
         while (!todo.empty()) {
             Pending job = todo.back();
             todo.pop_back();
             SplitOnce(job, todo);
         }
-        for (size_t i = 0; i < trigs_.size(); ++i) {
-            if (owner_[i]) trigs_[i]->boundingBox.parent = owner_[i];
+        for (size_t i = 0; i < n; ++i) {
+            trigs_[i]->boundingBox.parent = owner_[i];
             if (straddles_[i]) trigs_[i]->marked = 1;  // stays in its box for good
         }
     }
+    // The candidates in list order and the tree box each one ended in.
+    const std::vector<level_triangle*>& Triangles() const { return trigs_; }
+    const std::vector<AABB*>& Owners() const { return owner_; }
 
 private:
+    struct Item {
+        Bounds b;
+        uint32_t i;  // candidate number
+    };
     struct Pending {
         AABB* box;
-        uint32_t begin, end;  // its candidates in order_
+        uint32_t begin, end;  // its candidates in items_
     };
+
+    void Settle(uint32_t begin, uint32_t end, AABB* box) {
+        for (uint32_t k = begin; k < end; ++k) owner_[items_[k].i] = box;
+    }
 
     // Splits one box; halves that need a further split go onto `todo` (sub2
     // first, so that popping from the back handles sub1's subtree first, the
@@ -123,7 +138,10 @@ private:
         AABB* theBox = job.box;
         AABB* sub1 = NewChild(theBox);
         AABB* sub2 = NewChild(theBox);
-        if (!sub1 || !sub2) return;
+        if (!sub1 || !sub2) {
+            Settle(job.begin, job.end, theBox);
+            return;
+        }
         theBox->sub1 = sub1;
         theBox->sub2 = sub2;
 
@@ -147,23 +165,21 @@ private:
         uint32_t write = job.begin;
         second_.clear();
         for (uint32_t k = job.begin; k < job.end; ++k) {
-            const uint32_t i = order_[k];
-            const Bounds& b = bounds_[i];
-            if (Inside(b, half1)) {
-                GrowBy(sub1, b, write == job.begin);
-                owner_[i] = sub1;
-                order_[write++] = i;
-            } else if (Inside(b, half2)) {
-                GrowBy(sub2, b, second_.empty());
-                owner_[i] = sub2;
-                second_.push_back(i);
+            const Item& item = items_[k];
+            if (Inside(item.b, half1)) {
+                GrowBy(sub1, item.b, write == job.begin);
+                items_[write++] = item;
+            } else if (Inside(item.b, half2)) {
+                GrowBy(sub2, item.b, second_.empty());
+                second_.push_back(item);
             } else {
-                straddles_[i] = 1;
+                owner_[item.i] = theBox;  // straddles the split: stays here
+                straddles_[item.i] = 1;
             }
         }
         const uint32_t n1 = write - job.begin;
         const uint32_t n2 = uint32_t(second_.size());
-        std::copy(second_.begin(), second_.end(), order_.begin() + write);
+        std::copy(second_.begin(), second_.end(), items_.begin() + write);
         sub1->numPolys = int(n1);
         sub2->numPolys = int(n2);
         theBox->numPolys -= int(n1 + n2);
@@ -174,18 +190,19 @@ private:
         // A half that received every triangle of its box has the same bounds as
         // the box (the box's side cannot be halved any more in float precision):
         // splitting it again would repeat forever, so it stays a leaf.
-        if (n2 > uint32_t(kMaxLeafTriangles) && n2 < considered)
-            todo.push_back(Pending{sub2, write, write + n2});
-        if (n1 > uint32_t(kMaxLeafTriangles) && n1 < considered)
-            todo.push_back(Pending{sub1, job.begin, write});
+        const bool split1 = n1 > uint32_t(kMaxLeafTriangles) && n1 < considered;
+        const bool split2 = n2 > uint32_t(kMaxLeafTriangles) && n2 < considered;
+        if (!split1) Settle(job.begin, write, sub1);
+        if (!split2) Settle(write, write + n2, sub2);
+        if (split2) todo.push_back(Pending{sub2, write, write + n2});
+        if (split1) todo.push_back(Pending{sub1, job.begin, write});
     }
 
     std::vector<level_triangle*> trigs_;  // the candidates, list order
-    std::vector<Bounds> bounds_;          // their own boxes
+    std::vector<Item> items_;             // their own boxes, partitioned by the splits
     std::vector<AABB*> owner_;            // the box each one ends in
     std::vector<unsigned char> straddles_;
-    std::vector<uint32_t> order_;
-    std::vector<uint32_t> second_;  // scratch: the second half of a split
+    std::vector<Item> second_;  // scratch: the second half of a split
 };
 
 // Frees every box of the chain behind the root and clears the root's links.
@@ -256,15 +273,17 @@ void BuildBoxTree() {
         // the root's bounds useless for every query; it is left out of the
         // bounds (it then fits no box and stays with the root, never hit).
         bool first = true;
-        for (const Bounds& b : builder.CandidateBounds()) {
-            if (!FiniteBox(b)) continue;
+        builder.ForEachBounds([&first](const Bounds& b) {
+            if (!FiniteBox(b)) return;
             GrowBy(&boxTree, b, first);
             first = false;
-        }
+        });
         gCurTreeDepth = 0;
         builder.Build(&boxTree);
     }
-    RebuildTreeIndex();
+    // Every triangle was a candidate: the index comes from the builder's
+    // arrays without another walk of the list.
+    RebuildTreeIndex(builder.Triangles(), builder.Owners());
 }
 
 namespace {

@@ -55,14 +55,25 @@ void InvalidateTreeIndex() {
 bool TreeIndexValid() { return gIndexValid; }
 
 void RebuildTreeIndex() {
+    // One walk of the list; the rest works on the arrays.
+    std::vector<level_triangle*> trigs;
+    std::vector<AABB*> boxes;
+    for (level_triangle* t = baseLT.next; t; t = t->next) {
+        trigs.push_back(t);
+        boxes.push_back(t->boundingBox.parent);
+    }
+    RebuildTreeIndex(trigs, boxes);
+}
+
+void RebuildTreeIndex(const std::vector<level_triangle*>& trigs, const std::vector<AABB*>& boxes) {
     DropLevelQueries();
     ++gIndexGeneration;
     gIndex.clear();
     // Count the triangles of every box, give the boxes consecutive ranges in
     // chain order, then place the triangles in list order.
     for (AABB* b = &boxTree; b; b = b->next) b->firstTrig = 0;
-    for (level_triangle* t = baseLT.next; t; t = t->next)
-        if (t->boundingBox.parent) t->boundingBox.parent->firstTrig++;
+    for (AABB* b : boxes)
+        if (b) b->firstTrig++;
     int start = 0;
     for (AABB* b = &boxTree; b; b = b->next) {
         b->numPolys = b->firstTrig;
@@ -70,8 +81,8 @@ void RebuildTreeIndex() {
         start += b->numPolys;
     }
     gIndex.assign(size_t(start), nullptr);
-    for (level_triangle* t = baseLT.next; t; t = t->next)
-        if (t->boundingBox.parent) gIndex[size_t(t->boundingBox.parent->firstTrig++)] = t;
+    for (size_t i = 0; i < trigs.size(); ++i)
+        if (AABB* b = boxes[i]) gIndex[size_t(b->firstTrig++)] = trigs[i];
     for (AABB* b = &boxTree; b; b = b->next) b->firstTrig -= b->numPolys;
     gIndexValid = true;
 }
