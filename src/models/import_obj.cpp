@@ -53,6 +53,13 @@ struct KeyAndRest {
     }
 };
 
+// The first character of a line's key ('\0' for a blank line): each pass
+// splits only the lines whose key can matter to it.
+char KeyStart(const char* line) {
+    while (*line == ' ' || *line == '\t') ++line;
+    return *line;
+}
+
 // One face corner "v", "v/t", "v//n" or "v/t/n": 1-based (negative counts
 // back from the last one read); 0 when absent.
 bool ParseCorner(const char* s, long* v, long* t) {
@@ -111,8 +118,13 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
     std::vector<float> tu, tv;
     int unreadable = 0;
     TextLineReader lines(f);
-    // First pass: vertices, texture coordinates, the material library.
+    // First pass: vertices, texture coordinates, the material library. The
+    // second pass starts at the first line it can use.
+    long secondPassFrom = -1;
     while (char* line = lines.Next()) {
+        const char first = KeyStart(line);
+        if (secondPassFrom < 0 && (first == 'u' || first == 'f')) secondPassFrom = lines.LineOffset();
+        if (first != 'v' && first != 'm') continue;
         KeyAndRest kr(line);
         if (kr.Is("v")) {
             const char* p = kr.rest;
@@ -149,14 +161,17 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
     for (const ObjMaterial& m : mats) textureOf[m.name] = m.texture;
 
     // Second pass: faces with the current material's texture.
-    lines.Rewind();
+    if (secondPassFrom >= 0) lines.SeekToLine(secondPassFrom);
     unsigned int texture = 0;
     int badCorners = 0;
     std::vector<long> vi, ti;
     std::string name;
-    while (char* line = lines.Next()) {
+    while (secondPassFrom >= 0) {
+        char* line = lines.Next();
+        if (!line) break;
+        const char first = KeyStart(line);
+        if (first != 'u' && first != 'f') continue;
         KeyAndRest kr(line);
-        if (kr.keyLength == 0 || kr.key[0] == '#') continue;
         if (kr.Is("usemtl")) {
             texture = 0;
             if (libraryRead) {

@@ -36,16 +36,24 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 TextLineReader::TextLineReader(FILE* f) : file_(f), buffer_(kBlockSize + 1) { longLine_[0] = '\0'; }
 
-void TextLineReader::Rewind() {
-    std::rewind(file_);
+void TextLineReader::Rewind() { SeekToLine(0); }
+
+void TextLineReader::SeekToLine(long offset) {
     pos_ = end_ = 0;
     eof_ = false;
+    if (offset > 0 && std::fseek(file_, offset, SEEK_SET) == 0) {
+        bufferOffset_ = offset;
+    } else {
+        std::rewind(file_);
+        bufferOffset_ = 0;
+    }
 }
 
 bool TextLineReader::Fill() {
     if (eof_) return false;
     if (pos_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+        bufferOffset_ += long(pos_);
         end_ -= pos_;
         pos_ = 0;
     }
@@ -61,6 +69,7 @@ char* TextLineReader::Next() {
         char* base = buffer_.data();
         char* start = base + pos_;
         const char* stop = FindLineEnd(start, base + end_);
+        lineOffset_ = bufferOffset_ + long(pos_);
         if (stop < base + end_ || (eof_ && pos_ < end_)) {
             // A whole line (or the last one, without a line end).
             size_t len = size_t(stop - start);

@@ -24,6 +24,10 @@ public:
     char* Next();
     // Back to the start of the file.
     void Rewind();
+    // Where the line Next() returned last begins in the file, and back to
+    // such a place: the next line read is the one that began there.
+    long LineOffset() const { return lineOffset_; }
+    void SeekToLine(long offset);
 
 private:
     bool Fill();  // keeps the unread part, reads the next block; false when none
@@ -33,6 +37,8 @@ private:
     size_t pos_ = 0;  // first unread byte
     size_t end_ = 0;  // end of the bytes read
     bool eof_ = false;
+    long bufferOffset_ = 0;  // file offset of buffer_[0]
+    long lineOffset_ = 0;
     char longLine_[kRead1LineSize];
 };
 

@@ -256,6 +256,23 @@ TEST_F(ImportTest, ALastLineWithoutLineEndIsRead) {
     EXPECT_EQ(2u, CountLevelTriangles());
 }
 
+TEST_F(ImportTest, ObjFacesMayComeBeforeTheVerticesTheyName) {
+    KVE_CopyString(routePath, scratch.c_str());
+    // Faces are read once every vertex is known: a face may name a vertex of
+    // a later line, and a negative number counts back from the last vertex
+    // of the file.
+    std::string obj = WriteFile("order.obj", "v 0 0 0\n# faces first\nusemtl a\nf 1 2 4\nv 660 0 0\nv 0 660 0\n"
+                                             "\r\nv 0 0 660\nf -1 -2 -3\n");
+    Import(obj);
+    auto ts = Triangles();
+    ASSERT_EQ(2u, ts.size());
+    EXPECT_FLOAT_EQ(1.0f, ts[0]->vertexPtrs[1]->pos.x);
+    EXPECT_FLOAT_EQ(1.0f, ts[0]->vertexPtrs[2]->pos.z);
+    EXPECT_FLOAT_EQ(1.0f, ts[1]->vertexPtrs[0]->pos.z);
+    EXPECT_FLOAT_EQ(1.0f, ts[1]->vertexPtrs[1]->pos.y);
+    EXPECT_FLOAT_EQ(1.0f, ts[1]->vertexPtrs[2]->pos.x);
+}
+
 TEST_F(ImportTest, TextFormatsDivideBy660ThenScale) {
     KVE_CopyString(routePath, scratch.c_str());
     struct Case {

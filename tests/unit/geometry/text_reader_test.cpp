@@ -25,13 +25,27 @@ std::vector<std::string> LinesOfBufferedReader(const std::string& path, bool twi
     std::vector<std::string> out;
     FILE* f = std::fopen(path.c_str(), "rb");
     TextLineReader reader(f);
-    while (char* line = reader.Next()) out.emplace_back(line);
+    std::vector<long> offsets;
+    while (char* line = reader.Next()) {
+        out.emplace_back(line);
+        offsets.push_back(reader.LineOffset());
+    }
     if (twice) {
         // A second pass after Rewind gives the same lines again.
         reader.Rewind();
         std::vector<std::string> again;
         while (char* line = reader.Next()) again.emplace_back(line);
         EXPECT_EQ(out, again);
+        // Going back to where a line began reads on from that line: the
+        // first few lines, one in the middle and the last.
+        std::vector<size_t> starts = {0, 1, 2, out.size() / 2, out.size() - 1};
+        for (size_t k : starts) {
+            if (k >= out.size()) continue;
+            reader.SeekToLine(offsets[k]);
+            std::vector<std::string> rest;
+            while (char* line = reader.Next()) rest.emplace_back(line);
+            EXPECT_EQ(std::vector<std::string>(out.begin() + long(k), out.end()), rest) << "from line " << k;
+        }
     }
     std::fclose(f);
     return out;
