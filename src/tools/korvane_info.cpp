@@ -83,25 +83,37 @@ int Describe(const char* path) {
     std::string fullPath(path);
     ImportModelWithAutoDetect(fullPath.data(), 1.0f);
 
+    // One walk of each list: counts, the set of material numbers, bounds.
+    unsigned vertices = 0, edges = 0, triangles = 0;
+    vector_type lo{0, 0, 0}, hi{0, 0, 0};
+    for (mesh_vert* v = baseMeshVert.next; v; v = v->next, ++vertices) {
+        if (vertices == 0) {
+            lo = hi = v->pos;
+            continue;
+        }
+        if (v->pos.x < lo.x) lo.x = v->pos.x;
+        if (v->pos.y < lo.y) lo.y = v->pos.y;
+        if (v->pos.z < lo.z) lo.z = v->pos.z;
+        if (v->pos.x > hi.x) hi.x = v->pos.x;
+        if (v->pos.y > hi.y) hi.y = v->pos.y;
+        if (v->pos.z > hi.z) hi.z = v->pos.z;
+    }
+    for (mesh_edge* e = baseEdge.next; e; e = e->next) ++edges;
+    std::set<int> materials;
+    int materialOfPrevious = 0;
+    for (level_triangle* t = baseLT.next; t; t = t->next, ++triangles) {
+        // Neighbouring triangles mostly share their material.
+        if (triangles == 0 || t->roverudeMaterial != materialOfPrevious) materials.insert(t->roverudeMaterial);
+        materialOfPrevious = t->roverudeMaterial;
+    }
     std::printf("file: %s\n", path);
     std::printf("format: %s\n", ModelFormatName(format));
-    std::printf("vertices: %u\n", CountMeshVerts());
-    std::printf("edges: %u\n", CountMeshEdges());
-    std::printf("triangles: %u\n", CountLevelTriangles());
-    std::set<int> materials;
-    for (level_triangle* t = baseLT.next; t; t = t->next) materials.insert(t->roverudeMaterial);
+    std::printf("vertices: %u\n", vertices);
+    std::printf("edges: %u\n", edges);
+    std::printf("triangles: %u\n", triangles);
     std::printf("materials: %zu\n", materials.size());
     std::printf("textures: %u\n", CountTextures());
-    if (baseMeshVert.next) {
-        vector_type lo = baseMeshVert.next->pos, hi = lo;
-        for (mesh_vert* v = baseMeshVert.next; v; v = v->next) {
-            if (v->pos.x < lo.x) lo.x = v->pos.x;
-            if (v->pos.y < lo.y) lo.y = v->pos.y;
-            if (v->pos.z < lo.z) lo.z = v->pos.z;
-            if (v->pos.x > hi.x) hi.x = v->pos.x;
-            if (v->pos.y > hi.y) hi.y = v->pos.y;
-            if (v->pos.z > hi.z) hi.z = v->pos.z;
-        }
+    if (vertices > 0) {
         // Adding 0 turns a negative zero into 0 for printing.
         std::printf("bounds: %g %g %g %g %g %g\n", lo.x + 0.0f, lo.y + 0.0f, lo.z + 0.0f, hi.x + 0.0f,
                     hi.y + 0.0f, hi.z + 0.0f);
