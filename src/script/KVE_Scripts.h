@@ -40,6 +40,10 @@ constexpr int kInstructionBuckets = 36;
 
 struct KVE_comscrinstr;
 struct macroScript;
+struct KVE_LineFields;
+struct KVE_LineFieldsDeleter {
+    void operator()(KVE_LineFields* p) const;
+};
 
 // One script: its text, its execution state and its compiled form.
 struct KVE_scripter {
@@ -156,6 +160,9 @@ struct KVE_comscrinstr {
     unsigned char repeatNests = 0;       // repeat: another repeat stands inside its block
     uint32_t elseMask = 0;               // bit k: inside the else branch of the k-th open if
     std::unique_ptr<char[]> text;        // sets / output: the text decoded from the line
+    // Other instructions: the reads of the parameter text their handler
+    // makes, done when the line was compiled (operand_fields.h).
+    std::unique_ptr<KVE_LineFields, KVE_LineFieldsDeleter> fields;
 };
 
 // One register bank. Register n of the scripts is element n-1.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 
 KVE_Instruction* sortedArrays[kInstructionBuckets] = {};
 int gScriptCommandArraySizes[kInstructionBuckets] = {};
@@ -68,6 +69,8 @@ macroScript* GetMacro(const char* name) {
 
 int ExecuteKVECommand(const char* cmdStr, char* parms, char* buffer) {
     if (KVE_Instruction* instr = GetKVEInstruction(cmdStr)) {
+        // Text given here is read by the handler itself.
+        KVE_RunningFieldsScope fields(nullptr);
         if (instr->func) instr->func(parms, buffer);
         return 1;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 
 namespace {
 
@@ -396,7 +397,10 @@ private:
     // Handlers and macros are the lines that report with the script line.
     void Call(KVE_comscrinstr* c) {
         guard_.At(c);
-        if (c->linkedInstruction && c->linkedInstruction->func) c->linkedInstruction->func(c->parms, nullptr);
+        if (!c->linkedInstruction || !c->linkedInstruction->func) return;
+        // The handler takes the reads of its text kept with the line.
+        KVE_RunningFieldsScope fields(c->fields.get());
+        c->linkedInstruction->func(c->parms, nullptr);
     }
     void CallMacro(KVE_comscrinstr* c) {
         guard_.At(c);

@@ -9,6 +9,7 @@
 #include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "script/instr_seconds.h"
 #include "script/instr_words.h"
 
@@ -38,7 +39,7 @@ void kveinstr_poseanim(char* parms, char* buffer) {
     } else {
         float f = 0.0f;
         char word[kWordSize] = "";
-        std::sscanf(parms, "\"%255[^\"]\",%f,%63s", name, &f, word);
+        KVE_Scan(parms, KVE_Read::kPoseAnim, name, &f, word);
         shift = f;
         looping = KVE_EqualString(word, "true");
     }
@@ -107,7 +108,7 @@ void kveinstr_setPose(char* parms, char* buffer) {
 void kveinstr_anim(char* parms, char* buffer) {
     (void)buffer;
     int m = 0, a = 0, restart = 0;
-    if (parms) std::sscanf(parms, "%d,%d,%d", &m, &a, &restart);
+    if (parms) KVE_Scan(parms, KVE_Read::kThreeInts, &m, &a, &restart);
     kvnmdl* mdl = SelectedModel();
     if (!mdl || !mdl->materials) return;
     // Material m (from 1) of the model, texture animation a (1..16).

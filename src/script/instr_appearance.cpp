@@ -7,6 +7,7 @@
 #include "models/KVE_Models.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "script/instr_words.h"
 #include "shell/KVE_Frame.h"
 #include "shell/KVE_win_types.h"
@@ -45,7 +46,7 @@ void kveinstr_col(char* parms, char* buffer) {
         if (!cur) return;
         rgb[0] = cur->red, rgb[1] = cur->green, rgb[2] = cur->blue;
         // Text without a material number changes nothing.
-        if (std::sscanf(parms, "%d,%f,%f,%f", &m, &rgb[0], &rgb[1], &rgb[2]) < 1) return;
+        if (KVE_Scan(parms, KVE_Read::kIntThreeFloats, &m, &rgb[0], &rgb[1], &rgb[2]) < 1) return;
     }
     if (m < 1) m = 1;
     kvnmtrl* mat = Material(m);
@@ -70,7 +71,7 @@ void kveinstr_alpha(char* parms, char* buffer) {
         if (!cur) return;
         a = cur->alpha;
         int given = m;
-        std::sscanf(parms, "%d,%f", &given, &a);
+        KVE_Scan(parms, KVE_Read::kIntFloat, &given, &a);
     }
     kvnmtrl* mat = Material(m);
     if (!mat) return;
@@ -90,7 +91,7 @@ void SetMaterialFloat(const char* parms, float kvnmtrl::*field) {
         kvnmtrl* cur = Material(m);
         if (!cur) return;
         value = cur->*field;
-        std::sscanf(parms, "%d,%f", &m, &value);
+        KVE_Scan(parms, KVE_Read::kIntFloat, &m, &value);
     }
     if (kvnmtrl* mat = Material(m)) mat->*field = value;
 }
@@ -127,7 +128,7 @@ void kveinstr_emission(char* parms, char* buffer) {
         kvnmtrl* cur = Material(m);
         if (!cur) return;
         std::memcpy(c, cur->matEmission, sizeof c);
-        std::sscanf(parms, "%d,%f,%f,%f,%f", &m, &c[0], &c[1], &c[2], &c[3]);
+        KVE_Scan(parms, KVE_Read::kIntFourFloats, &m, &c[0], &c[1], &c[2], &c[3]);
     }
     if (kvnmtrl* mat = Material(m)) std::memcpy(mat->matEmission, c, sizeof c);
 }
@@ -161,7 +162,7 @@ void kveinstr_rgb(char* parms, char* buffer) {
     if (Empty(parms)) {
         for (int k = 0; k < 3; ++k) c[k] = (float)gScriptVars.floats[k];
     } else {
-        std::sscanf(parms, "%f,%f,%f", &c[0], &c[1], &c[2]);
+        KVE_Scan(parms, KVE_Read::kThreeFloats, &c[0], &c[1], &c[2]);
     }
     baseCol1 = c[0];
     baseCol2 = c[1];

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "shell/KVE_Frame.h"
 #include "shell/KVE_win_types.h"
 
@@ -16,7 +17,7 @@ void ColourOperand(const char* parms, float c[3]) {
         for (int k = 0; k < 3; ++k) c[k] = (float)gScriptVars.floats[k];
         return;
     }
-    std::sscanf(parms, "%f,%f,%f", &c[0], &c[1], &c[2]);
+    KVE_Scan(parms, KVE_Read::kThreeFloats, &c[0], &c[1], &c[2]);
 }
 }  // namespace
 
@@ -43,7 +44,7 @@ void kveinstr_fov(char* parms, char* buffer) {
 }
 
 void kveinstr_ortho(char* parms, char* buffer) {
-    if (parms) std::sscanf(parms, "%f,%f,%f,%f", &gIsoSizes[0], &gIsoSizes[1], &gIsoSizes[2], &gIsoSizes[3]);
+    if (parms) KVE_Scan(parms, KVE_Read::kFourFloats, &gIsoSizes[0], &gIsoSizes[1], &gIsoSizes[2], &gIsoSizes[3]);
     LoadOrthographicProjection();
 }
 

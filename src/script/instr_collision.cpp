@@ -6,6 +6,7 @@
 
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "script/instr_vector_registers.h"
 #include "world/KVE_Collision.h"
 #include "world/KVE_Objects.h"
@@ -31,7 +32,7 @@ void RunPoke(int a, int b, int withObjects, Query query, char* buffer) {
 void kveinstr_poke(char* parms, char* buffer) {
     int a = 1, b = 1;
     char word[32] = "";
-    if (parms) std::sscanf(parms, "%d,%d,%31s", &a, &b, word);
+    if (parms) KVE_Scan(parms, KVE_Read::kPoke, &a, &b, word);
     const int withObjects = KVE_EqualString(word, "e") ? 0 : 1;
     RunPoke(a, b, withObjects, [](vector_type p, vector_type w) { return StandardCollision(p, w); }, buffer);
 }
@@ -39,7 +40,7 @@ void kveinstr_poke(char* parms, char* buffer) {
 void kveinstr_teampoke(char* parms, char* buffer) {
     int a = 1, b = 1;
     char teamText[64] = "";
-    if (parms) std::sscanf(parms, "%d,%d,%63[^\n]", &a, &b, teamText);
+    if (parms) KVE_Scan(parms, KVE_Read::kTeamPoke, &a, &b, teamText);
     const int team = teamText[0] ? std::atoi(teamText) : gScriptVars.ints[0];
     RunPoke(a, b, 1, [team](vector_type p, vector_type w) { return StandardTeamCollision(p, w, team); }, buffer);
 }
@@ -60,7 +61,7 @@ void kveinstr_spherecoll(char* parms, char* buffer) {
 void kveinstr_intersect(char* parms, char* buffer) {
     (void)buffer;
     int a = 1, c = -5, m = -5;
-    if (parms) std::sscanf(parms, "%d,%d,%d", &a, &c, &m);
+    if (parms) KVE_Scan(parms, KVE_Read::kThreeInts, &a, &c, &m);
     if (a < 1 || a > kRegisterCount) a = 1;
     gScriptVars.ints[a - 1] = 0;
     if (!selHuman || !selHuman->mdl) return;

@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 
 void kveinstr_event(char* parms, char* buffer) {
     long mask = gScriptVars.ints[0];
-    if (parms && parms[0] != '\0' && parms[0] != '\r') std::sscanf(parms, "%ld", &mask);
+    if (parms && parms[0] != '\0' && parms[0] != '\r') KVE_Scan(parms, KVE_Read::kLong, &mask);
     if (!selHuman) return;
     // The calling script keeps its "me" across the object's passes.
     human_being* savedTarget = gHumanScriptTarget;

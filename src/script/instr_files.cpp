@@ -6,10 +6,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "KVE.h"
 #include "script/KVE_ScriptFiles.h"
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "shell/KVE_GamePath.h"
 
 FILE* scriptFP = nullptr;
@@ -40,6 +43,31 @@ int RegisterAfterQuote(const char* rest, int fallback) {
     int n = 0;
     if (rest && rest[0] == ',' && std::sscanf(rest + 1, "%d", &n) == 1 && KVE_RegIndex(n) >= 0) return n;
     return fallback;
+}
+
+// The operands of the quoted forms `"name",n` and `"name",mode`: the text in
+// quotes (false as ScanQuoted is false), the register number behind it (1
+// when missing or outside the bank) and, when `mode` is given, the mode word
+// behind the comma ("r" when there is none). A compiled line's operands were
+// read when it was compiled.
+bool QuotedOperands(const char* parms, char* out, size_t size, int* reg, char (*mode)[64]) {
+    if (const KVE_FieldRead* r = KVE_FindRead(parms, KVE_Read::kQuotedFile)) {
+        const std::string& name = r->fields[0].s;
+        if (r->count < 1 || name.size() >= size) return false;
+        std::memcpy(out, name.c_str(), name.size() + 1);
+        *reg = r->fields[1].i;
+        if (mode) KVE_CopyString(*mode, r->fields[2].s.c_str());
+        return true;
+    }
+    const char* rest = nullptr;
+    if (!ScanQuoted(parms, out, size, &rest)) return false;
+    *reg = RegisterAfterQuote(rest, 1);
+    if (mode) {
+        KVE_CopyString(*mode, "r");
+        char given[sizeof *mode];
+        if (rest[0] == ',' && std::sscanf(rest + 1, "%63s", given) == 1) KVE_CopyString(*mode, given);
+    }
+    return true;
 }
 
 // The game-folder path of a script's file name; 0 when it does not fit.
@@ -85,9 +113,8 @@ KVE_ResetRegistration gResetScriptFile(CloseScriptFile);
 
 void kveinstr_readtext(char* parms, char* buffer) {
     char name[kPathSize];
-    const char* rest = nullptr;
-    if (!ScanQuoted(parms, name, sizeof name, &rest)) return;
-    const int n = RegisterAfterQuote(rest, 1);
+    int n = 1;
+    if (!QuotedOperands(parms, name, sizeof name, &n, nullptr)) return;
     char path[kPathSize];
     if (!FormPath(name, path, sizeof path) || !KVE_PathInGameFolder(path, "readtext")) return;
     if (IsOtherThanAFile(path, "readtext")) return;
@@ -99,16 +126,12 @@ void kveinstr_readtext(char* parms, char* buffer) {
 
 void kveinstr_open(char* parms, char* buffer) {
     char name[kPathSize];
-    const char* rest = nullptr;
-    if (!ScanQuoted(parms, name, sizeof name, &rest)) return;
     // The mode is the word behind the comma: blanks around it and the line
     // end a script's last line may keep are not part of it; none means
     // reading.
     char mode[64] = "r";
-    if (rest[0] == ',') {
-        char given[sizeof mode];
-        if (std::sscanf(rest + 1, "%63s", given) == 1) KVE_CopyString(mode, given);
-    }
+    int n = 1;
+    if (!QuotedOperands(parms, name, sizeof name, &n, &mode)) return;
     char path[kPathSize];
     if (!FormPath(name, path, sizeof path) || !KVE_PathInGameFolder(path, "open")) return;
     if (!IsStandardFileMode(mode)) {
@@ -136,13 +159,9 @@ void kveinstr_close(char* parms, char* buffer) { CloseScriptFile(); }
 // text.
 void kveinstr_read(char* parms, char* buffer) {
     char delimiterText[kRegisterStringSize];
-    const char* rest = nullptr;
     char delimiter = '\n';
     int n = 1;
-    if (ScanQuoted(parms, delimiterText, sizeof delimiterText, &rest)) {
-        delimiter = delimiterText[0];
-        n = RegisterAfterQuote(rest, 1);
-    }
+    if (QuotedOperands(parms, delimiterText, sizeof delimiterText, &n, nullptr)) delimiter = delimiterText[0];
     if (!scriptFP) return;
     const bool lineEnd = delimiter == '\n' || delimiter == '\r';
 
@@ -180,7 +199,21 @@ void kveinstr_read(char* parms, char* buffer) {
 
 void kveinstr_write(char* parms, char* buffer) {
     int n = 1;
-    if (!parms || std::sscanf(parms, "%d", &n) != 1 || KVE_RegIndex(n) < 0) n = 1;
+    if (!parms || KVE_Scan(parms, KVE_Read::kInt, &n) != 1 || KVE_RegIndex(n) < 0) n = 1;
     if (!scriptFP) return;
     std::fputs(gScriptVars.strings[n - 1], scriptFP);
+}
+
+void KVE_ReadQuotedFileOperands(const char* parms, KVE_FieldRead* out) {
+    std::vector<char> name(std::strlen(parms) + 1, '\0');
+    char mode[64] = "r";
+    int n = 1;
+    out->count = QuotedOperands(parms, name.data(), name.size(), &n, &mode) ? 1 : 0;
+    out->fields.resize(3);
+    out->fields[0].kind = 's';
+    out->fields[0].s = name.data();
+    out->fields[1].kind = 'd';
+    out->fields[1].i = n;
+    out->fields[2].kind = 's';
+    out->fields[2].s = mode;
 }

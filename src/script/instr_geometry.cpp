@@ -8,6 +8,7 @@
 #include "render/KVE_Textures.h"
 #include "script/KVE_Diagnostics.h"
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "shell/KVE_GamePath.h"
 #include "world/KVE_Mesh.h"
 #include "world/mesh_edit.h"
@@ -25,7 +26,7 @@ bool ReadPoint(const char* parms, vector_type* p) {
         *p = PointFromRegisters();
         return true;
     }
-    return std::sscanf(parms, "%f , %f , %f", &p->x, &p->y, &p->z) == 3;
+    return KVE_Scan(parms, KVE_Read::kPoint, &p->x, &p->y, &p->z) == 3;
 }
 
 // The text after an opening double quote up to the next one (or the end of
@@ -69,7 +70,7 @@ void kveinstr_face(char* parms, char* buffer) {
     } else {
         vector_type pt;
         char word[32] = "";
-        if (std::sscanf(p, "%f,%f,%f,%31s", &pt.x, &pt.y, &pt.z, word) >= 3) {
+        if (KVE_Scan(p, KVE_Read::kFacePoint, &pt.x, &pt.y, &pt.z, word) >= 3) {
             gFacePos = pt;
             gFaceOut = KVE_EqualString(word, "in") ? 0 : 1;
         }
@@ -111,7 +112,7 @@ void kveinstr_loadanim(char* parms, char* buffer) {
     int slot = 0;
     char folder[kPathSize] = "";
     char second[kPathSize] = "";
-    if (!parms || std::sscanf(parms, "%d,\"%1023[^\"]\",\"%1023[^\"]\"", &slot, folder, second) < 2) return;
+    if (!parms || KVE_Scan(parms, KVE_Read::kLoadAnim, &slot, folder, second) < 2) return;
     if (slot < 1 || slot > kNumTextureAnimations) return;
     if (!KVE_PathInGameFolder(folder, "loadanim")) return;
     std::string path = std::string(routePath) + folder;

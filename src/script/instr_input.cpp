@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "shell/KVE_win_types.h"
 
 namespace {
@@ -50,9 +51,8 @@ int TestKey(int vk, char mode) {
 }
 }  // namespace
 
-void kveinstr_key(char* parms, char* buffer) {
-    (void)buffer;
-    if (!parms) return;
+void KVE_ReadKeyOperands(const char* parms, int* vk, int* reg, char* mode) {
+    *vk = -1;
     const char* comma = std::strchr(parms, ',');
     const size_t fieldLen = comma ? (size_t)(comma - parms) : std::strlen(parms);
     // Longer key fields are refused.
@@ -60,11 +60,24 @@ void kveinstr_key(char* parms, char* buffer) {
     char field[kKeyFieldMax + 1];
     std::memcpy(field, parms, fieldLen);
     field[fieldLen] = '\0';
+    if (comma) std::sscanf(comma + 1, "%d,%c", reg, mode);
+    *vk = KeyFromField(field);
+}
+
+void kveinstr_key(char* parms, char* buffer) {
+    (void)buffer;
+    if (!parms) return;
+    int vk = -1;
     int reg = 1;
     char mode = 'h';
-    if (comma) std::sscanf(comma + 1, "%d,%c", &reg, &mode);
+    if (const KVE_FieldRead* r = KVE_FindRead(parms, KVE_Read::kKey)) {
+        vk = r->fields[0].i;
+        reg = r->fields[1].i;
+        mode = r->fields[2].c;
+    } else {
+        KVE_ReadKeyOperands(parms, &vk, &reg, &mode);
+    }
     const int n = KVE_RegIndex(reg);
-    const int vk = KeyFromField(field);
     if (n < 0 || vk < 0) return;
     gScriptVars.bools[n] = TestKey(vk, mode);
 }
@@ -72,7 +85,7 @@ void kveinstr_key(char* parms, char* buffer) {
 void kveinstr_click(char* parms, char* buffer) {
     int reg = 1;
     char mode = 'h';
-    if (parms && parms[0]) std::sscanf(parms, "%d,%c", &reg, &mode);
+    if (parms && parms[0]) KVE_Scan(parms, KVE_Read::kIntChar, &reg, &mode);
     const int n = KVE_RegIndex(reg);
     if (n < 0) return;
     int result;

@@ -8,6 +8,7 @@
 
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "script/instr_words.h"
 #include "shell/KVE_Frame.h"
 
@@ -28,7 +29,7 @@ void LightOrMaterialColour(const char* parms, GLenum which) {
         if (!Empty(parms)) {
             // Components that are not given keep the light's current ones.
             glGetLightfv(GL_LIGHT0 + LightIndex(), which, c);
-            if (std::sscanf(parms, "%f,%f,%f,%f", &c[0], &c[1], &c[2], &c[3]) < 1) return;
+            if (KVE_Scan(parms, KVE_Read::kFourFloats, &c[0], &c[1], &c[2], &c[3]) < 1) return;
         }
         glLightfv(GL_LIGHT0 + LightIndex(), which, c);
         return;
@@ -36,14 +37,14 @@ void LightOrMaterialColour(const char* parms, GLenum which) {
     int m = gScriptVars.ints[0];
     kvnmtrl* mat = nullptr;
     if (!Empty(parms)) {
-        std::sscanf(parms, "%d", &m);
+        KVE_Scan(parms, KVE_Read::kInt, &m);
         mat = Material(m);
         if (!mat) return;
         const float* cur = which == GL_AMBIENT ? mat->matAmbient
                            : which == GL_DIFFUSE ? mat->matDiffuse
                                                  : mat->matSpecular;
         std::memcpy(c, cur, sizeof c);
-        std::sscanf(parms, "%d,%f,%f,%f,%f", &m, &c[0], &c[1], &c[2], &c[3]);
+        KVE_Scan(parms, KVE_Read::kIntFourFloats, &m, &c[0], &c[1], &c[2], &c[3]);
     }
     mat = Material(m);
     if (!mat) return;
@@ -83,7 +84,7 @@ void kveinstr_attenuation(char* parms, char* buffer) {
     float value = (float)gScriptVars.floats[0];
     if (!Empty(parms)) {
         value = 1.0f;
-        if (std::sscanf(parms, "%d,%f", &kind, &value) < 1) return;
+        if (KVE_Scan(parms, KVE_Read::kIntFloat, &kind, &value) < 1) return;
     }
     const int k = ((kind % 3) + 3) % 3;
     glLightf(GL_LIGHT0 + LightIndex(), GL_CONSTANT_ATTENUATION + k, value);
@@ -99,7 +100,7 @@ void kveinstr_spotlight(char* parms, char* buffer) {
         v[2] = LightSpotDirections[light][2];
         glGetLightfv(GL_LIGHT0 + light, GL_SPOT_CUTOFF, &v[3]);
         glGetLightfv(GL_LIGHT0 + light, GL_SPOT_EXPONENT, &v[4]);
-        std::sscanf(parms, "%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4]);
+        KVE_Scan(parms, KVE_Read::kFiveFloats, &v[0], &v[1], &v[2], &v[3], &v[4]);
     }
     for (int k = 0; k < 3; ++k) LightSpotDirections[light][k] = v[k];
     glLightfv(GL_LIGHT0 + light, GL_SPOT_DIRECTION, LightSpotDirections[light]);

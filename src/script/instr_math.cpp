@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 
 namespace {
 constexpr double kDegreesPerRadian = 57.29577951308232;
@@ -85,7 +86,7 @@ void kveinstr_atan(char* parms, char* buffer) {
 
 void kveinstr_randi(char* parms, char* buffer) {
     int low = 0, high = 0, reg = 1;
-    if (!parms || std::sscanf(parms, "%d,%d,%d", &low, &high, &reg) < 2) return;  // bounds are required
+    if (!parms || KVE_Scan(parms, KVE_Read::kThreeInts, &low, &high, &reg) < 2) return;  // bounds are required
     if (reg < 1) reg = 1;
     int n = KVE_RegIndex(reg);
     if (n < 0) return;

@@ -7,6 +7,7 @@
 
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "script/instr_vector_registers.h"
 #include "world/KVE_Collision.h"
 #include "world/KVE_Objects.h"
@@ -24,7 +25,7 @@ bool Empty(const char* parms) { return !parms || parms[0] == '\0'; }
 bool ReadDistance(const char* parms, float* d) {
     if (Empty(parms))
         *d = float(gScriptVars.floats[0]);
-    else if (std::sscanf(parms, "%f", d) != 1)
+    else if (KVE_Scan(parms, KVE_Read::kFloat, d) != 1)
         return false;
     return std::isfinite(*d);
 }
@@ -39,7 +40,7 @@ void ReadTriple(const char* parms, float* x, float* y, float* z) {
         return;
     }
     *x = *y = *z = 0.0f;
-    std::sscanf(parms, "%f,%f,%f", x, y, z);
+    KVE_Scan(parms, KVE_Read::kThreeFloats, x, y, z);
 }
 
 vector_type Position(const human_being* h) { return vector_type{h->xpos, h->ypos, h->zpos}; }
@@ -186,7 +187,7 @@ void kveinstr_size(char* parms, char* buffer) {
     float s;
     if (Empty(parms))
         s = float(gScriptVars.floats[0]);
-    else if (std::sscanf(parms, "%f", &s) != 1)
+    else if (KVE_Scan(parms, KVE_Read::kFloat, &s) != 1)
         s = 0.0f;
     if (!std::isfinite(s)) return;
     if (s == 0.0f) {
@@ -236,7 +237,7 @@ void kveinstr_size3D(char* parms, char* buffer) {
 void kveinstr_egg(char* parms, char* buffer) {
     (void)buffer;
     float x = 1.0f, y = 1.0f, z = 1.0f, w = 1.0f;
-    if (!Empty(parms)) std::sscanf(parms, "%f,%f,%f,%f", &x, &y, &z, &w);
+    if (!Empty(parms)) KVE_Scan(parms, KVE_Read::kFourFloats, &x, &y, &z, &w);
     (void)w;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
     if (!selHuman) {

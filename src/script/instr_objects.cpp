@@ -5,6 +5,7 @@
 
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "script/instr_words.h"
 #include "shell/KVE_Frame.h"
 #include "world/KVE_Collision.h"
@@ -176,7 +177,7 @@ void kveinstr_put(char* parms, char* buffer) {
         } else {
             v[0] = playerPos.x, v[1] = playerPos.y, v[2] = playerPos.z, v[3] = 0.0f;
         }
-        std::sscanf(parms, "%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3]);
+        KVE_Scan(parms, KVE_Read::kFourFloats, &v[0], &v[1], &v[2], &v[3]);
     }
     if (selectionType == 1) {
         if (selectedLight < 0 || selectedLight >= kNumLights) return;

@@ -7,6 +7,7 @@
 
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "script/instr_seconds.h"
 #include "script/instr_words.h"
 #include "world/KVE_Collision.h"
@@ -21,10 +22,11 @@ constexpr int kPartinfoWordSize = 8;     // 7 characters and the terminator
 // begins with a double quote runs to the closing quote, commas included.
 // Missing fields stay empty.
 struct ParticleFields {
-    char text[kParticleFieldCount][kParticleFieldSize] = {};
+    char text[kParticleFieldCount][kParticleFieldSize];
 };
 
 void SplitParticleFields(const char* parms, ParticleFields* out) {
+    for (auto& t : out->text) t[0] = '\0';
     const char* s = parms;
     for (int k = 0; k < kParticleFieldCount && *s; ++k) {
         size_t len = 0;
@@ -51,6 +53,22 @@ int FieldInt(const char* field) {
     return static_cast<int>(v);
 }
 
+// The thirteen fields of a line: those read when it was compiled, or the
+// text split now.
+class ParticleOperands {
+public:
+    explicit ParticleOperands(const char* parms) : read_(KVE_FindRead(parms, KVE_Read::kParticleFields)) {
+        if (!read_) SplitParticleFields(parms, &split_);
+    }
+    const char* Text(int k) const { return read_ ? read_->fields[k].s.c_str() : split_.text[k]; }
+    double Number(int k) const { return read_ ? read_->fields[k].d : FieldNumber(split_.text[k]); }
+    int Whole(int k) const { return read_ ? read_->fields[k].i : FieldInt(split_.text[k]); }
+
+private:
+    const KVE_FieldRead* read_;
+    ParticleFields split_;
+};
+
 // The text of a quoted field between its quotes; an unquoted field whole.
 void UnquoteField(const char* field, char* out, size_t size) {
     if (field[0] != '"') {
@@ -73,11 +91,11 @@ float GroundBelow(vector_type pos) {
     return s2;
 }
 
-void CreateParticleSystem(const ParticleFields& f) {
-    const int howMany = FieldInt(f.text[0]);
-    const float lifeSpan = static_cast<float>(FieldNumber(f.text[1]));
-    const float fadeOut = static_cast<float>(FieldNumber(f.text[2]));
-    const float emissionRate = static_cast<float>(FieldNumber(f.text[3]));
+void CreateParticleSystem(const ParticleOperands& f) {
+    const int howMany = f.Whole(0);
+    const float lifeSpan = static_cast<float>(f.Number(1));
+    const float fadeOut = static_cast<float>(f.Number(2));
+    const float emissionRate = static_cast<float>(f.Number(3));
     if (howMany < 0 && emissionRate == 0.0f) return;
 
     particle_system* sys = AppendParticleSystem();
@@ -85,7 +103,7 @@ void CreateParticleSystem(const ParticleFields& f) {
         OutputToConsole("//Not enough memory for a particle system\n");
         return;
     }
-    sys->lux = KVE_IsWord(f.text[12], "true") ? 1 : 0;
+    sys->lux = KVE_IsWord(f.Text(12), "true") ? 1 : 0;
     sys->spawnTime = static_cast<long>(gCurrentTime);
     if (emissionRate == 0.0f) {
         sys->lifeSpan = KVE_SecondsToMs(lifeSpan + 0.5f);
@@ -101,20 +119,20 @@ void CreateParticleSystem(const ParticleFields& f) {
     sys->particlesOnPlane = gParticlesOnPlane;
     if (gParticlesAnimated) {
         // A texture animation number 1..16; any other number shows no frames.
-        const int number = FieldInt(f.text[11]);
+        const int number = f.Whole(11);
         sys->whichAnim = (number >= 1 && number <= kNumTextureAnimations) ? number - 1 : -1;
     } else {
         char name[kParticleFieldSize];
-        UnquoteField(f.text[11], name, sizeof name);
+        UnquoteField(f.Text(11), name, sizeof name);
         sys->theTexture = name[0] ? static_cast<int>(GetTextureByName(name)) : 0;
     }
-    sys->posToleration = static_cast<float>(FieldNumber(f.text[4]));
-    sys->size = static_cast<float>(FieldNumber(f.text[5]));
-    sys->sizeToleration = static_cast<float>(FieldNumber(f.text[6]));
-    sys->defaultWeight = static_cast<float>(FieldNumber(f.text[7]));
-    sys->effectType = FieldInt(f.text[8]);
-    sys->effectParam = static_cast<float>(FieldNumber(f.text[9]));
-    sys->effectParam2 = static_cast<float>(FieldNumber(f.text[10]));
+    sys->posToleration = static_cast<float>(f.Number(4));
+    sys->size = static_cast<float>(f.Number(5));
+    sys->sizeToleration = static_cast<float>(f.Number(6));
+    sys->defaultWeight = static_cast<float>(f.Number(7));
+    sys->effectType = f.Whole(8);
+    sys->effectParam = static_cast<float>(f.Number(9));
+    sys->effectParam2 = static_cast<float>(f.Number(10));
     sys->lastTime = static_cast<long>(gCurrentTime);
     sys->numParticles = 0;
     sys->maxParticles = howMany;
@@ -147,9 +165,7 @@ void kveinstr_particles(char* parms, char* buffer) {
         DisposeAllParticleSystems();
         return;
     }
-    ParticleFields fields;
-    SplitParticleFields(parms, &fields);
-    CreateParticleSystem(fields);
+    CreateParticleSystem(ParticleOperands(parms));
 }
 
 void kveinstr_partinfo(char* parms, char* buffer) {
@@ -161,17 +177,30 @@ void kveinstr_partinfo(char* parms, char* buffer) {
                               static_cast<float>(gScriptVars.floats[2])};
         return;
     }
-    ParticleFields f;
-    SplitParticleFields(parms, &f);
+    const ParticleOperands f(parms);
     // Each word is read into a buffer of 8 characters: longer words are cut.
     char animated[kPartinfoWordSize];
     char onPlane[kPartinfoWordSize];
-    KVE_CopyString(animated, f.text[0]);
-    KVE_CopyString(onPlane, f.text[1]);
-    const float x = static_cast<float>(FieldNumber(f.text[2]));
-    const float y = static_cast<float>(FieldNumber(f.text[3]));
-    const float z = static_cast<float>(FieldNumber(f.text[4]));
+    KVE_CopyString(animated, f.Text(0));
+    KVE_CopyString(onPlane, f.Text(1));
+    const float x = static_cast<float>(f.Number(2));
+    const float y = static_cast<float>(f.Number(3));
+    const float z = static_cast<float>(f.Number(4));
     gParticlesAnimated = KVE_IsWord(animated, "true") ? 1 : 0;
     gParticlesOnPlane = KVE_IsWord(onPlane, "true") ? 1 : 0;
     gParticlesRotation = {x, y, z};
+}
+
+void KVE_ReadParticleFields(const char* parms, KVE_FieldRead* out) {
+    ParticleFields split;
+    SplitParticleFields(parms, &split);
+    out->count = kParticleFieldCount;
+    out->fields.resize(kParticleFieldCount);
+    for (int k = 0; k < kParticleFieldCount; ++k) {
+        KVE_Field& f = out->fields[k];
+        f.kind = 's';
+        f.s = split.text[k];
+        f.d = FieldNumber(split.text[k]);
+        f.i = FieldInt(split.text[k]);
+    }
 }

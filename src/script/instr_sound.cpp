@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "shell/KVE_GamePath.h"
 #include "sound/KVE_Sound.h"
 
@@ -18,7 +19,7 @@ void ReadSlotAndPosition(const char* parms, int* slot, float* x, float* y, float
     }
     *slot = -1;
     *x = *y = *z = 0.0f;
-    std::sscanf(parms, "%d,%f,%f,%f", slot, x, y, z);
+    KVE_Scan(parms, KVE_Read::kIntThreeFloats, slot, x, y, z);
 }
 
 // "%d": a number; empty: i1. Returns 0 when none could be read.
@@ -89,7 +90,7 @@ void kveinstr_chanpos(char* parms, char* buffer) {
         y = (float)gScriptVars.floats[1];
         z = (float)gScriptVars.floats[2];
     } else {
-        std::sscanf(parms, "%f,%f,%f", &x, &y, &z);
+        KVE_Scan(parms, KVE_Read::kThreeFloats, &x, &y, &z);
     }
     SetChannelPosition(gScriptChannel, x, y, z);
 }

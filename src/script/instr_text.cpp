@@ -6,6 +6,7 @@
 #include "KVE.h"
 #include "render/KVE_Fonts.h"
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void kveinstr_textbox(char* parms, char* buffer) {
     float corners[4];
     for (int i = 0; i < 4; ++i) corners[i] = static_cast<float>(gScriptVars.floats[i]);
     if (parms && parms[0])
-        std::sscanf(parms, "%d,%d,%f,%f,%f,%f", &id, &n, &corners[0], &corners[1], &corners[2], &corners[3]);
+        KVE_Scan(parms, KVE_Read::kTextBox, &id, &n, &corners[0], &corners[1], &corners[2], &corners[3]);
     if (KVE_RegIndex(n) < 0) n = 1;
     SetTextBox(id, gScriptVars.strings[n - 1], ToPixel(corners[0]), ToPixel(corners[1]), ToPixel(corners[2]),
                ToPixel(corners[3]));
@@ -40,7 +41,7 @@ void kveinstr_textcol(char* parms, char* buffer) {
     float c[4];
     if (parms && parms[0]) {
         for (int i = 0; i < 4; ++i) c[i] = gTextColor[i];
-        std::sscanf(parms, "%f,%f,%f,%f", &c[0], &c[1], &c[2], &c[3]);
+        KVE_Scan(parms, KVE_Read::kFourFloats, &c[0], &c[1], &c[2], &c[3]);
     } else {
         for (int i = 0; i < 4; ++i) c[i] = static_cast<float>(gScriptVars.floats[i]);
     }
@@ -51,7 +52,7 @@ void kveinstr_textcol(char* parms, char* buffer) {
 // signature leaves the current font as it is.
 void kveinstr_font(char* parms, char* buffer) {
     char signature[kFontSignatureSize];
-    if (!parms || std::sscanf(parms, "\"%31[^\"]\"", signature) != 1) return;
+    if (!parms || KVE_Scan(parms, KVE_Read::kFontName, signature) != 1) return;
     if (font_type* font = GetFontBySignature(signature)) gCurFont = font;
 }
 
@@ -59,6 +60,6 @@ void kveinstr_font(char* parms, char* buffer) {
 void kveinstr_buildfont(char* parms, char* buffer) {
     char face[256];
     int size = 0;
-    if (!parms || std::sscanf(parms, "\"%255[^\"]\",%d", face, &size) != 2) return;
+    if (!parms || KVE_Scan(parms, KVE_Read::kFontFace, face, &size) != 2) return;
     BuildGLFont(face, size);
 }

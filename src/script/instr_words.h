@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include "models/KVE_Models.h"
+#include "script/operand_fields.h"
 
 // The last line of a script text keeps its line end, so a keyword is matched
 // exactly (case-sensitive) up to a trailing CR or LF.
 inline bool KVE_IsWord(const char* parms, const char* word) {
     if (!parms || !word) return false;
+    // A compiled line's keyword was read, without its line end, when the
+    // line was compiled.
+    if (const KVE_FieldRead* r = KVE_FindRead(parms, KVE_Read::kWord)) return r->fields[0].s == word;
     const size_t n = std::strlen(word);
     if (std::strncmp(parms, word, n) != 0) return false;
     for (const char* p = parms + n; *p; ++p)

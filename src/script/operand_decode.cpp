@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "script/operand_forms.h"
 
 namespace {
@@ -94,9 +95,11 @@ void DecodeInstruction(KVE_comscrinstr* c) {
     // The lookup index holds copies of the table's entries: find the row by
     // its handler.
     const KVE_OperandForm* form = nullptr;
-    for (int i = 0; i < kInstructionCount && !form; ++i)
-        if (gAllInstructions[i].func == c->linkedInstruction->func) form = KVE_OperandFormAt(i);
+    int index = 0;
+    for (; index < kInstructionCount && !form; ++index)
+        if (gAllInstructions[index].func == c->linkedInstruction->func) form = KVE_OperandFormAt(index);
     if (!form) return;
+    --index;
     switch (form->decode) {
         case KVE_OperandDecode::kSetInt: DecodeRegisterSource(c, kOpSetIntLit, 0, 1); break;
         case KVE_OperandDecode::kSetFloat: DecodeRegisterSource(c, kOpSetFloatLit, 1, 1); break;
@@ -123,7 +126,7 @@ void DecodeInstruction(KVE_comscrinstr* c) {
             }
             break;
         }
-        case KVE_OperandDecode::kNone: break;
+        case KVE_OperandDecode::kNone: c->fields.reset(KVE_DecodeFields(index, c->parms)); break;
     }
 }
 
@@ -165,8 +168,12 @@ void DecodeIf(KVE_comscrinstr* c) {
 
 void KVE_DecodeLine(KVE_comscrinstr* c) {
     if (!c) return;
+    // The readers used here read this line's text itself, whatever line runs
+    // now (a line may be compiled from inside a running handler).
+    KVE_RunningFieldsScope none(nullptr);
     c->ops = KVE_LineOperands();
     c->text.reset();
+    c->fields.reset();
     switch (c->instructionType) {
         case kLineInstruction: DecodeInstruction(c); break;
         case kLineIf: DecodeIf(c); break;

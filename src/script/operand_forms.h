@@ -2,11 +2,13 @@
 // instruction table, naming the fields its parameter text takes. The same
 // rows drive the operand checks of korvane-check and of the load-time
 // diagnostics, and tell the compiler which lines it decodes once into an
-// operand record.
+// operand record, or which reads of the text it keeps with the line.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "script/operand_fields.h"
 
 // How the compiler decodes a line's parameter text once (operand_decode.h).
 enum class KVE_OperandDecode : unsigned char {
@@ -52,6 +54,9 @@ struct KVE_OperandForm {
     const char* name;  // the command word, as in the instruction table
     const char* forms;
     KVE_OperandDecode decode;
+    // The reads the handler makes of the text, done once when a line is
+    // compiled (operand_fields.h); a handler may make them in any order.
+    KVE_Read reads[3];
 };
 
 // The row of instruction `index` of gAllInstructions (0..136), or null.

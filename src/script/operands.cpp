@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 
 int KVE_FloatToInt(double value) {
     if (std::isnan(value)) return 0;
@@ -17,16 +18,32 @@ int KVE_FloatToInt(double value) {
 }
 
 int KVE_ScanInt(const char* parms, int* value) {
-    return parms && std::sscanf(parms, "%d", value) == 1 ? 1 : 0;
+    return KVE_Scan(parms, KVE_Read::kInt, value) == 1 ? 1 : 0;
 }
 
 int KVE_ScanTwoInts(const char* parms, int* a, int* b) {
-    if (!parms) return 0;
-    int r = std::sscanf(parms, "%d,%d", a, b);
+    const int r = KVE_Scan(parms, KVE_Read::kTwoInts, a, b);
     return r < 0 ? 0 : r;
 }
 
 int KVE_ScanQuotedName(const char* parms, char* name, size_t nameSize, int* n) {
+    const KVE_FieldRead* r = KVE_FindRead(parms, KVE_Read::kQuotedName);
+    if (!r) return KVE_ScanQuotedNameInText(parms, name, nameSize, n);
+    if (r->count < 1 || nameSize == 0) return 0;
+    KVE_CopyString(name, r->fields[0].s.c_str(), nameSize);
+    if (r->count < 2 || !n) return 1;
+    *n = r->fields[1].i;
+    return 2;
+}
+
+void KVE_ScanNameOrText(const char* parms, char* out, size_t size) {
+    const KVE_FieldRead* r = KVE_FindRead(parms, KVE_Read::kNameOrText);
+    if (!r) return KVE_ScanNameOrTextInText(parms, out, size);
+    if (!out || size == 0) return;
+    KVE_CopyString(out, r->fields[0].s.c_str(), size);
+}
+
+int KVE_ScanQuotedNameInText(const char* parms, char* name, size_t nameSize, int* n) {
     if (!parms || parms[0] != '"' || nameSize == 0) return 0;
     const char* p = parms + 1;
     size_t len = 0;
@@ -40,7 +57,7 @@ int KVE_ScanQuotedName(const char* parms, char* name, size_t nameSize, int* n) {
     return n && std::sscanf(p + 2, "%d", n) == 1 ? 2 : 1;
 }
 
-void KVE_ScanNameOrText(const char* parms, char* out, size_t size) {
+void KVE_ScanNameOrTextInText(const char* parms, char* out, size_t size) {
     if (!out || size == 0) return;
     out[0] = '\0';
     if (!parms) return;

@@ -4,12 +4,19 @@
 // interpreter reading block words) and require the same registers, console
 // and script state.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "../level/level_fixture.h"
+#include "render/KVE_Fonts.h"
+#include "script/operand_fields.h"
 #include "script_fixture.h"
+#include "shell/KVE_Frame.h"
+#include "world/KVE_Mesh.h"
+#include "world/KVE_Particles.h"
 
 namespace {
 
@@ -221,6 +228,266 @@ TEST_F(DecodedLinesTest, BlockStructuresMatchTheTextInterpreter) {
     for (int k = 0; k < 34; ++k) deep.push_back("endif");
     deep.push_back("addi 6,1");
     ExpectSameAsText(this, Joined(deep), "34 nested ifs");
+}
+
+// ---------------------------------------------------------------------------
+// The world instructions: lines of every family whose handler reads fixed
+// operands, run on an object with a model (two materials, two bones), on
+// the player and on a light. The compiled line must leave what the handler
+// leaves when it reads the same text itself (registers, console, the
+// object, the player, lights, camera, colours, particles), and it must not
+// read the text again: with the digits of its compiled text changed
+// afterwards, it still does what the line it was compiled from says.
+// ---------------------------------------------------------------------------
+
+class DecodedWorldTest : public leveltest::LevelTest {
+protected:
+    enum Start { kObject, kPlayer, kLight, kBone };
+
+    // Everything the lines below can change, as text (floats exactly).
+    static std::string World() {
+        std::string out;
+        char b[160];
+        auto add = [&](const char* name, double v) {
+            std::snprintf(b, sizeof b, "%s=%a ", name, v);
+            out += b;
+        };
+        const variable_list& v = gScriptVars;
+        for (int k = 0; k < kRegisterCount; ++k) {
+            std::snprintf(b, sizeof b, "f%d=%a i%d=%d b%d=%d s%d=%.40s\n", k + 1, v.floats[k], k + 1, v.ints[k], k + 1,
+                          v.bools[k], k + 1, v.strings[k]);
+            out += b;
+        }
+        out += "console=" + kvetest::Console() + "\n";
+        out += std::string("selected=") + (selHuman ? selHuman->name : "(player)") + " bone=" +
+               (selBone ? selBone->signature : "-") + " hit=" + (gHitPerson ? gHitPerson->name : "-") + "\n";
+        add("selType", selectionType);
+        add("light", selectedLight);
+        for (int l = 0; l < kNumLights; ++l)
+            for (int k = 0; k < 4; ++k) add("lightPos", LightPositions[l][k]);
+        for (int l = 0; l < kNumLights; ++l)
+            for (int k = 0; k < 3; ++k) add("spot", LightSpotDirections[l][k]);
+        add("px", playerPos.x), add("py", playerPos.y), add("pz", playerPos.z);
+        add("view", viewangle), add("updown", updownangle), add("zangle", zangle);
+        add("dimX", gPlayerDimensions.x), add("dimY", gPlayerDimensions.y), add("dimZ", gPlayerDimensions.z);
+        add("team", gTeam), add("playerColl", gPlayerCollisions), add("wire", gWireMesh);
+        add("tint1", baseCol1), add("tint2", baseCol2), add("tint3", baseCol3);
+        add("back1", backCol.x), add("back2", backCol.y), add("back3", backCol.z);
+        for (int k = 0; k < 3; ++k) add("fog", fogColor[k]);
+        add("fov", gFOV);
+        for (int k = 0; k < 4; ++k) add("iso", gIsoSizes[k]);
+        for (int k = 0; k < 4; ++k) add("textcol", gTextColor[k]);
+        add("partAnim", gParticlesAnimated), add("partPlane", gParticlesOnPlane);
+        add("partRotX", gParticlesRotation.x), add("partRotY", gParticlesRotation.y),
+            add("partRotZ", gParticlesRotation.z);
+        add("faceX", gFacePos.x), add("faceY", gFacePos.y), add("faceZ", gFacePos.z), add("faceOut", gFaceOut);
+        out += "\n";
+        for (particle_system* p = baseParticleSystem.next; p; p = p->next) {
+            add("sysMax", p->maxParticles), add("sysLife", p->lifeSpan), add("sysFade", p->fadeOutTime);
+            add("sysRate", p->emissionRate), add("sysSize", p->size), add("sysTol", p->posToleration);
+            add("sysEffect", p->effectType), add("sysP1", p->effectParam), add("sysP2", p->effectParam2);
+            add("sysWeight", p->defaultWeight), add("sysLux", p->lux), add("sysTex", p->theTexture);
+            add("sysAnim", p->whichAnim);
+            out += "\n";
+        }
+        for (human_being* h = baseHuman ? baseHuman->next : nullptr; h; h = h->next) {
+            out += std::string("object ") + h->name + " ";
+            add("x", h->xpos), add("y", h->ypos), add("z", h->zpos);
+            add("xang", h->xang), add("yang", h->yang), add("zang", h->zang);
+            add("speed", h->speed), add("team", h->team), add("type", h->objectType), add("hud", h->HUD);
+            add("lux", h->lux), add("size", h->tempf[0]), add("id", h->ID);
+            add("weight", h->weight), add("animating", h->animating);
+            if (kvnmdl* m = h->mdl) {
+                add("scaleX", m->scalars.x), add("scaleY", m->scalars.y), add("scaleZ", m->scalars.z);
+                add("rX", m->eRadius.x), add("rY", m->eRadius.y), add("rZ", m->eRadius.z);
+                add("boxX", m->newBoxMin.x), add("boxY", m->newBoxMin.y), add("boxZ", m->newBoxMin.z);
+                for (unsigned k = 0; k < m->numMaterials; ++k) {
+                    const kvnmtrl& t = m->materials[k];
+                    add("red", t.red), add("green", t.green), add("blue", t.blue), add("alpha", t.alpha);
+                    add("transp", t.transparencyMode), add("shine", t.matShininess), add("wire", t.wireSize);
+                    add("shade", t.shadeModel), add("map", t.mapType), add("tex", t.materialTexture);
+                    for (int c = 0; c < 4; ++c) {
+                        add("amb", t.matAmbient[c]), add("dif", t.matDiffuse[c]);
+                        add("spec", t.matSpecular[c]), add("emi", t.matEmission[c]);
+                    }
+                }
+                for (unsigned k = 0; m->bones && k <= m->numBones; ++k) {
+                    const kvnbone& bone = m->bones[k];
+                    add("bx", bone.xang), add("by", bone.yang), add("bz", bone.zang);
+                    add("mx", bone.xmod), add("my", bone.ymod), add("mz", bone.zmod);
+                }
+            }
+            out += "\n";
+        }
+        return out;
+    }
+
+    // A fresh world: one object "robot" of the two-material model, the
+    // engine globals at fixed values, awkward registers, a fixed random
+    // sequence; then the chosen target selected.
+    void Fresh(Start start) {
+        DisposeAllParticleSystems();
+        DisposeAllHumans();
+        human_being* h = Make("two.wtf", "robot");
+        ASSERT_NE(nullptr, h);
+        h->xpos = 1.5f, h->ypos = -2.0f, h->zpos = 3.25f, h->yang = 30.0f, h->team = 2, h->tempf[0] = 100.0f;
+        for (unsigned k = 0; k < h->mdl->numMaterials; ++k) {
+            kvnmtrl& t = h->mdl->materials[k];
+            t.red = 0.3f, t.green = 0.4f, t.blue = 0.5f, t.alpha = 0.6f;
+        }
+        selHuman = start == kPlayer || start == kLight ? nullptr : h;
+        selBone = start == kBone ? &h->mdl->bones[1] : nullptr;
+        selectionType = start == kLight ? 1 : 0;
+        selectedLight = 2;
+        for (int l = 0; l < kNumLights; ++l)
+            for (int k = 0; k < 4; ++k) LightPositions[l][k] = float(l * 4 + k);
+        for (int l = 0; l < kNumLights; ++l)
+            for (int k = 0; k < 3; ++k) LightSpotDirections[l][k] = float(k - 1);
+        gHitPerson = h;
+        playerPos = {4, 5, 6};
+        viewangle = 10, updownangle = 20, zangle = 0;
+        gPlayerDimensions = {1, 2, 1};
+        gTeam = 1, gPlayerCollisions = 1, gWireMesh = 0;
+        baseCol1 = baseCol2 = baseCol3 = 1.0f;
+        backCol = {0.1f, 0.2f, 0.3f};
+        fogColor[0] = fogColor[1] = fogColor[2] = 0.5f;
+        gFOV = 45.0f;
+        for (int k = 0; k < 4; ++k) gIsoSizes[k] = 1.0f, gTextColor[k] = 1.0f;
+        gParticlesAnimated = 0, gParticlesOnPlane = 0, gParticlesRotation = {0, 0, 0};
+        gFacePos = {0, 0, 0}, gFaceOut = 1;
+        gCurrentTime = 123456;
+        gOldTime = 123000;
+        RANROT_init(77);
+        variable_list& v = gScriptVars;
+        std::memset(&v, 0, sizeof v);
+        const double floats[] = {2.5, -1.25, 0.5, 1e40, std::nan(""), 3.0, 0.75, -0.0};
+        for (int k = 0; k < 8; ++k) v.floats[k] = floats[k];
+        const int ints[] = {2, 1, 9, -4, std::numeric_limits<int>::max()};
+        for (int k = 0; k < 5; ++k) v.ints[k] = ints[k];
+        for (int k = 0; k < kRegisterCount; ++k) v.bools[k] = 1;
+        std::strcpy(v.strings[0], "robot");
+        std::strcpy(v.strings[1], "12abc");
+        // A script file open for reading from its start.
+        WriteFile("data1.txt", "alpha,beta\ngamma\n");
+        WriteFile("data2.txt", "delta,epsilon\n");
+        Exec("open \"data1.txt\"");
+        kvetest::Console().clear();
+    }
+
+    // The compiled line run as a script; `change` alters its compiled text
+    // before it runs.
+    std::string RunCompiled(const std::string& line, Start start, bool change) {
+        Fresh(start);
+        KVE_scripter* s = NewKVEScript((line + "\r").c_str());
+        EXPECT_NE(nullptr, s->allCompiled) << line;
+        if (!s->allCompiled) return "";
+        if (change)
+            for (char* p = s->allCompiled->parms; *p; ++p)
+                if (*p >= '0' && *p <= '9') *p = *p == '9' ? '1' : char(*p + 1);
+        ExecuteCompiledKVEScript(s);
+        DisposeScript(s);
+        return World();
+    }
+    // The handler reading the same compiled text itself.
+    std::string RunText(const std::string& line, Start start) {
+        Fresh(start);
+        KVE_scripter* s = NewKVEScript((line + "\r").c_str());
+        char text[kCompiledParmsSize];
+        std::memcpy(text, s->allCompiled->parms, sizeof text);
+        const std::string word = line.substr(0, line.find(' '));
+        DisposeScript(s);
+        Fresh(start);
+        EXPECT_EQ(1, ExecuteKVECommand(word.c_str(), text, nullptr)) << line;
+        return World();
+    }
+};
+
+TEST_F(DecodedWorldTest, WorldLinesMatchTheirHandlersAndReadTheirTextOnce) {
+    struct Family {
+        const char* name;
+        std::vector<const char*> lines;
+    };
+    const Family kFamilies[] = {
+        {"movement",
+         {"move 0.5", "move", "move x", "move 1e40", "move nan", "ghost 2", "fly -1.5", "fly 3,4", "spin 10,20,30",
+          "spin 10", "spin ,5", "spin 1e40,0,0", "spin 1,2,3,4", "axis 4", "axis 15", "axis 0", "axis -3",
+          "axis x", "setSpeed 2.5", "setSpeed abc", "size 50", "size 0", "size -20", "size nan", "size 150,3",
+          "size3D 50,200,0", "size3D 1,2", "size3D -5,x,5", "egg 2,1,0.5", "egg 1e39", "egg ,,,", "egg 3,2,1,9"}},
+        {"position and objects",
+         {"put 1,2,3", "put 1,2", "put 1,2,3,4,5", "put x,1", "put 1e40,0,0", "put ,7", "mark 3", "mark 14",
+          "mark 15", "mark -1", "mark 2.5", "getID 3", "getID 17", "getID 0", "numobjects 2", "numobjects -4",
+          "getName 4", "getName 17", "getModel 2", "getTeam 3", "getTeam 99", "setTeam 7", "setTeam x",
+          "type 2", "type 5", "getByID 3", "get \"robot\"", "get robot", "get \"nobody\"", "get me", "get coll",
+          "setName \"bob\"", "setName bob2", "bone \"arm\"", "bone none", "bone \"nobone\"", "bone arm",
+          "coll none", "coll nonex"}},
+        {"math, clock and random numbers",
+         {"time 3", "time 17", "time 0", "time -2", "time 2.5", "passed 2", "passed 0", "passed 17",
+          "randi 1,6,3", "randi 6,1", "randi 1", "randi -5,5,17", "randi 0,2147483647,2", "randi 3,3,0",
+          "randi 1,6,4,9", "reci 2", "reci 0", "reci 17", "sqrt 1,2", "sqrt 1", "sqrt 3,17", "sin 2,1",
+          "asin 3,3", "cos 17,1", "acos 2", "tan 0,0", "atan 4,1", "dist 5", "dist 16", "dir 2", "dir 0",
+          "dirToAngles 1,4", "dirToAngles 16,16", "bounce 3", "collnormal 5", "collnormal 15"}},
+        {"input and events",
+         {"key \"a,2", "key 65,3,n", "key %13,1,o", "key \"a", "key 300", "key abcd,1", "key \"a,17",
+          "key 65,0", "key %200,2", "click 2,n", "click 17", "click x", "click 3,o,7", "event 0", "event 4",
+          "event x"}},
+        {"lights",
+         {"light 3", "light none", "light 0", "light 9", "light x", "light -1", "light 3,4", "spotlight 1,2,3,45,2",
+          "spotlight 1", "spotlight x", "attenuation 1,0.5", "attenuation x", "attenuation 4", "lighton true",
+          "lighton", "lighton 1"}},
+        {"materials and display flags",
+         {"col 1,0.5,0.25,0.125", "col 2,1", "col 0,1,1,1", "col 3,1,1,1", "col x", "col -2,0.5",
+          "alpha 2,0.5", "alpha 9,0.2", "alpha 1", "alpha x,1", "shininess 1,12", "shininess 2",
+          "shininess 5,1", "smooth 1,true", "smooth 2,yes", "smooth 1,true,2", "wire 2,2.5", "wire 1",
+          "wire true", "emission 1,0.1,0.2,0.3,0.4", "emission 2,1", "emission 7,1,1,1,1",
+          "ambient 1,0.5,0.5,0.5,1", "diffuse 2,0.1", "specular 1", "ambient 0.5,0.25", "tex 1,\"a.png\"",
+          "tex 2", "tex 2,a.png", "hud true", "hud 1", "lux false", "lux true\r", "anim 1,2,1", "anim 2,17",
+          "pushAnim 2", "pushAnim 9", "straight true", "straight 0", "poseanim \"walk\",0.5,true",
+          "poseanim \"walk\"", "setPose \"x1\""}},
+        {"camera and colours",
+         {"rgb 0.1,0.2,0.3", "rgb 1", "rgb x,2", "backcol 1,0,0.5", "backcol ,1", "fogcol 0.25", "fogcol 1,2,3,4",
+          "fov 3", "fov 0", "fov 17", "fov x", "ortho 1,2,3,4", "ortho 5", "ortho x"}},
+        {"text, sound and particles",
+         {"textcol 1,0.5,0.25,1", "textcol 1", "textcol x,0", "font \"x1\"", "font x", "text 1,2,0,0,10,10",
+          "sndplay 1,2,3,4", "sndloop 2", "sndstop 3", "channel 2", "chanpos 1,2,3", "partinfo true,false,1,2,3",
+          "partinfo tr,true,x", "partinfo \"a,b\",true,1", "partinfo truely,true,1e40,nan,-0",
+          "particles 10,2,1,0,0.5,1,0.2,1,1,0.5,0.5,\"tex\",true", "particles 5,1,0,0.1,1,1,1,1,3,1,1,2,false",
+          "particles -1,1,0,0", "particles 3,x,2", "particles clear", "particles 99999999999,1e40,-1,0",
+          "face 1,2,3,in", "face 1,2", "face 1,2,3,out,4", "face in"}},
+        {"files",
+         {"readtext \"data1.txt\",3", "readtext \"data2.txt\"", "readtext \"data1.txt\",17",
+          "readtext data1.txt,2", "readtext \"\",2", "read \",\",3", "read \",\",0", "read \"\\n\",2", "read",
+          "read 4", "write 2", "write 17"}},
+    };
+    const Start kStarts[] = {kObject, kPlayer, kLight, kBone};
+    const char* const kStartNames[] = {"object", "player", "light", "bone"};
+    for (const Family& f : kFamilies) {
+        for (const char* line : f.lines) {
+            for (int k = 0; k < 4; ++k) {
+                SCOPED_TRACE(std::string(f.name) + ": " + line + " on the " + kStartNames[k]);
+                const std::string decoded = RunCompiled(line, kStarts[k], false);
+                EXPECT_EQ(RunText(line, kStarts[k]), decoded);
+                EXPECT_EQ(RunCompiled(line, kStarts[k], true), decoded);
+            }
+        }
+    }
+}
+
+// A line whose handler frees its own script (a level change tears down
+// every game script) and compiles the new level's load script: neither the
+// compile nor the lines run later may take the freed line's reads.
+TEST_F(DecodedWorldTest, ALevelChangeFromALineLeavesNoReadsOfTheFreedLine) {
+    WriteFile("lvl/load script.txt", "append 1,2\rtime 3\rcol 1,0.5,0.5,0.5\r");
+    KVE_scripter* s = NewKVEScript("level \"lvl\"\rtime 2\r");
+    s->next = baseScript.next;
+    baseScript.next = s;
+    gCurrentTime = 2500;
+    ExecuteCompiledKVEScript(s);  // frees s
+    ASSERT_TRUE(levelChanged);
+    levelChanged = 0;
+    gScriptVars.floats[2] = 0;
+    HandleGameScripts();
+    EXPECT_EQ(2.5, gScriptVars.floats[2]);
+    EXPECT_EQ(nullptr, gRunningLineFields);
 }
 
 }  // namespace
