@@ -7,18 +7,20 @@
 # two are interleaved, pinned to one core, timed in CPU seconds, and each
 # figure is the median of ROUNDS runs; the ratio is executor statements/s over
 # Lua statements/s.
-# Also prints the executor's mixed loop, and the end-to-end check: the int
-# loop run 1e8 times in the first pass of a game under
-# "korvane-player --headless --frames 1" against the in-process figure
-# (start-up, timed on a game with an empty loop, left out); the player must
-# not be more than 10% slower.
+# Also prints the executor's mixed loop, its loop of world instructions
+# (time, randi, spin, put, move), and the end-to-end check: the int loop run
+# 1e8 times in the first pass of a game under
+# "korvane-player --headless --frames 1" against the same single pass of 1e8
+# turns in process. Both are timed the same way, in CPU seconds of the whole
+# pass; the player's start-up is timed on a game whose script is empty and
+# left out. The two must lie within 10% of each other, either way.
 #
 # usage: bench/compare-lua.sh [BUILD_DIR]
 #   BUILD_DIR   a Release build with benchmarks (default: build-rel, made
 #               when missing)
 # environment: N (Lua turns, default 1e8), ROUNDS (default 5), CORE (default 0),
 #   LUA_BENCH (default ../shared/reference-bench/script/bench.lua beside the
-#   project), E2E_N (turns of the end-to-end game, default 1e8; 0 skips it)
+#   project), E2E (1 runs the end-to-end check, the default; 0 skips it)
 # Needs lua5.4 (bash tools/install-deps.sh --bench) and python3.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,7 +28,8 @@ BUILD="${1:-$ROOT/build-rel}"
 N="${N:-100000000}"
 ROUNDS="${ROUNDS:-5}"
 CORE="${CORE:-0}"
-E2E_N="${E2E_N:-100000000}"
+E2E="${E2E:-1}"
+E2E_N=100000000  # the turns of BM_ScriptIntLoop/100000000
 LUA_BENCH="${LUA_BENCH:-$ROOT/../shared/reference-bench/script/bench.lua}"
 
 command -v lua5.4 >/dev/null || { echo "compare-lua: lua5.4 is missing (bash tools/install-deps.sh --bench)" >&2; exit 2; }
@@ -42,9 +45,10 @@ PIN=(taskset -c "$CORE")
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 
-# Executor statements/s of one benchmark (its "statements" counter).
+# Executor statements/s of one benchmark (its "statements" counter); the
+# filter names the benchmark and its first argument.
 kve_rate() {
-  "${PIN[@]}" "$BENCH" --benchmark_filter="^$1/" --benchmark_min_time=1 --benchmark_format=json 2>/dev/null |
+  "${PIN[@]}" "$BENCH" --benchmark_filter="^$1(/|\$)" --benchmark_min_time=1 --benchmark_format=json 2>/dev/null |
     python3 -c 'import json,sys; print(json.load(sys.stdin)["benchmarks"][0]["statements"])'
 }
 
@@ -63,7 +67,7 @@ median() { printf '%s\n' "$@" | sort -g | python3 -c 'import sys; v=[float(x) fo
 
 declare -A KVE LUA
 LOOPS=(int float branch)
-declare -A BENCHNAME=([int]=BM_ScriptIntLoop [float]=BM_ScriptFloatLoop [branch]=BM_ScriptBranchLoop)
+declare -A BENCHNAME=([int]=BM_ScriptIntLoop/1000000 [float]=BM_ScriptFloatLoop [branch]=BM_ScriptBranchLoop)
 declare -A LUAVARIANT=([int]=int_table [float]=float_table [branch]=branch_table)
 declare -A PERTURN=([int]=1 [float]=2 [branch]=2)
 
@@ -87,12 +91,18 @@ for loop in "${LOOPS[@]}"; do
 done
 
 mixed=()
-for round in $(seq 1 "$ROUNDS"); do mixed+=("$(kve_rate BM_ScriptMixedLoop)"); done
+world=()
+for round in $(seq 1 "$ROUNDS"); do
+  mixed+=("$(kve_rate BM_ScriptMixedLoop)")
+  world+=("$(kve_rate BM_ScriptWorldLoop)")
+done
 python3 -c "print('mixed loop (seti, setf, if on floats, sets, append, output to no console): %.1f M statements/s' % ($(median "${mixed[@]}") / 1e6))"
+python3 -c "print('world loop (time, randi, spin, put, move on the player): %.1f M statements/s' % ($(median "${world[@]}") / 1e6))"
 
 # End to end: the int loop in the first pass of a game, start-up excluded
-# (measured on a game whose script is empty).
-if [ "$E2E_N" != "0" ]; then
+# (measured on a game whose script is empty), against one pass of the same
+# loop in process.
+if [ "$E2E" != "0" ]; then
   mkdir -p "$WORK/loop/Data" "$WORK/empty/Data"
   printf 'seti 1,0\rrepeat %s\raddi 1,1\rendrepeat\rsets 1,i1\routput\r' "$E2E_N" >"$WORK/loop/Data/game script.txt"
   printf 'seti 1,0\rsets 1,i1\routput\r' >"$WORK/empty/Data/game script.txt"
@@ -109,12 +119,12 @@ if [ "$E2E_N" != "0" ]; then
     e2e+=("$(python3 -c "print($E2E_N / max($t - $base, 1e-9))")")
   done
   inproc=()
-  for round in $(seq 1 "$ROUNDS"); do inproc+=("$(kve_rate BM_ScriptIntLoop)"); done
+  for round in $(seq 1 "$ROUNDS"); do inproc+=("$(kve_rate BM_ScriptIntLoop/$E2E_N)"); done
   python3 - "$(median "${e2e[@]}")" "$(median "${inproc[@]}")" <<'EOF'
 import sys
 e2e, inproc = float(sys.argv[1]), float(sys.argv[2])
 gap = (e2e - inproc) / inproc * 100
-print('end to end: %.1f M/s under korvane-player --headless --frames 1, %.1f M/s in process (%+.1f%%): %s'
-      % (e2e / 1e6, inproc / 1e6, gap, 'within 10%' if gap >= -10 else 'more than 10% slower'))
+print('end to end: %.1f M/s under korvane-player --headless --frames 1, %.1f M/s in one pass in process (%+.1f%%): %s'
+      % (e2e / 1e6, inproc / 1e6, gap, 'within 10%' if abs(gap) <= 10 else 'more than 10% apart'))
 EOF
 fi

@@ -55,6 +55,12 @@ void BM_ScriptMixedLoop(benchmark::State& state) {
             7);
 }
 
+// Instructions of the world with operands fixed by their text, on the
+// player: the clock, a random number, a turn, a placement and a move.
+void BM_ScriptWorldLoop(benchmark::State& state) {
+    RunLoop(state, "", "time 2\rrandi 1,6,3\rspin 10,20,30\rput 1,2,3\rmove 0.5\r", 5);
+}
+
 // The register arithmetic of earlier versions of this benchmark: four
 // statements of both kinds per turn.
 void BM_ExecutorArithmeticLoop(benchmark::State& state) {
@@ -64,7 +70,11 @@ void BM_ExecutorArithmeticLoop(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ScriptIntLoop)->Arg(1000000);
+// The int loop as the end-to-end game of bench/compare-lua.sh runs it: one
+// pass of 1e8 turns.
+BENCHMARK(BM_ScriptIntLoop)->Arg(100000000)->Iterations(1);
 BENCHMARK(BM_ScriptFloatLoop)->Arg(1000000);
 BENCHMARK(BM_ScriptBranchLoop)->Arg(1000000);
 BENCHMARK(BM_ScriptMixedLoop)->Arg(100000);
+BENCHMARK(BM_ScriptWorldLoop)->Arg(100000);
 BENCHMARK(BM_ExecutorArithmeticLoop)->Arg(1000);
