@@ -19,12 +19,20 @@ namespace {
 
 constexpr uint32_t kNotDrawn = UINT32_MAX;
 
+// The corner streams: every drawable triangle as three corners of its own,
+// material after material and in list order within a material, so that any
+// run of a material's triangles is one range of corners.
+enum CornerStream { kCornerPosition, kCornerVertexNormal, kCornerFaceNormal, kCornerTexCoord, kCornerStreams };
+constexpr int kStreamFloats[kCornerStreams] = {3, 3, 3, 2};
+
 // One level material's drawable triangles, in list order.
 struct MaterialTriangles {
+    uint32_t first = 0;                    // its first triangle in the corner streams
     std::vector<unsigned int> indices;     // three vertex numbers each
     std::vector<float> faceNormals;        // three each
     std::vector<float> uvs;                // six each
     std::vector<unsigned int> textures;    // the triangle's own texture
+    bool anyTexture = false;               // some triangle has one
     // This frame: positions of the triangles to draw, and their indices when
     // only some are drawn.
     std::vector<uint32_t> shown;
@@ -46,11 +54,26 @@ struct LevelDrawData {
     std::vector<float> normals;
     GLuint buffer = 0;  // positions then normals; 0 when there is no buffer
 
+    // The corner streams in one buffer, one stream after the other; kept in
+    // client arrays only when there is no buffer.
+    GLuint cornerBuffer = 0;
+    size_t cornerOffset[kCornerStreams] = {};  // bytes into the buffer
+    std::vector<float> corners[kCornerStreams];
+
     std::vector<MaterialTriangles> materials;
     // Per slot of the tree's triangle table: the material of the triangle
     // held and its position there (kNotDrawn for a triangle not drawn).
     std::vector<uint32_t> slotMaterial;
     std::vector<uint32_t> slotPosition;
+
+    // The boxes the materials' `shown` lists were gathered from; a frame
+    // through the same boxes draws the same lists.
+    std::vector<const AABB*> shownBoxes;
+    bool shownValid = false;
+
+    // Scratch of one draw: first corners and corner counts of the runs.
+    std::vector<GLint> runFirst;
+    std::vector<GLsizei> runCount;
 };
 
 LevelDrawData gLevelDraw;
@@ -63,8 +86,71 @@ bool SameSource() {
 
 void DropBuffer() {
     LevelDrawData& d = gLevelDraw;
-    if (d.buffer && d.context && d.context == SDL_GL_GetCurrentContext()) glDeleteBuffers(1, &d.buffer);
+    if (d.context && d.context == SDL_GL_GetCurrentContext()) {
+        if (d.buffer) glDeleteBuffers(1, &d.buffer);
+        if (d.cornerBuffer) glDeleteBuffers(1, &d.cornerBuffer);
+    }
     d.buffer = 0;
+    d.cornerBuffer = 0;
+}
+
+// One stream of every material's corners, appended to `out`.
+void FillCornerStream(int stream, std::vector<float>* out) {
+    const LevelDrawData& d = gLevelDraw;
+    for (const MaterialTriangles& m : d.materials) {
+        for (size_t c = 0; c < m.indices.size(); ++c) {
+            const size_t v = 3 * size_t(m.indices[c]);
+            switch (stream) {
+                case kCornerPosition:
+                    out->insert(out->end(), &d.positions[v], &d.positions[v] + 3);
+                    break;
+                case kCornerVertexNormal:
+                    out->insert(out->end(), &d.normals[v], &d.normals[v] + 3);
+                    break;
+                case kCornerFaceNormal:
+                    out->insert(out->end(), &m.faceNormals[3 * (c / 3)], &m.faceNormals[3 * (c / 3)] + 3);
+                    break;
+                default:
+                    out->insert(out->end(), &m.uvs[2 * c], &m.uvs[2 * c] + 2);
+                    break;
+            }
+        }
+    }
+}
+
+void BuildCorners() {
+    LevelDrawData& d = gLevelDraw;
+    size_t triangles = 0;
+    for (MaterialTriangles& m : d.materials) {
+        m.first = uint32_t(triangles);
+        triangles += m.Count();
+    }
+    if (triangles == 0 || d.vertexCount == 0) return;
+    size_t bytes = 0;
+    for (int s = 0; s < kCornerStreams; ++s) {
+        d.cornerOffset[s] = bytes;
+        bytes += 3 * triangles * size_t(kStreamFloats[s]) * sizeof(float);
+    }
+    if (d.context) glGenBuffers(1, &d.cornerBuffer);
+    if (!d.cornerBuffer) {
+        for (int s = 0; s < kCornerStreams; ++s) {
+            d.corners[s].reserve(3 * triangles * size_t(kStreamFloats[s]));
+            FillCornerStream(s, &d.corners[s]);
+        }
+        return;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, d.cornerBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, GL_STATIC_DRAW);
+    // One stream at a time, so that only one is ever held twice.
+    std::vector<float> stream;
+    for (int s = 0; s < kCornerStreams; ++s) {
+        stream.clear();
+        stream.reserve(3 * triangles * size_t(kStreamFloats[s]));
+        FillCornerStream(s, &stream);
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(d.cornerOffset[s]), GLsizeiptr(stream.size() * sizeof(float)),
+                        stream.data());
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void Build() {
@@ -118,13 +204,17 @@ void Build() {
         materialOf.push_back(uint32_t(t->roverudeMaterial));
         positionOf.push_back(m.Count());
         for (int c = 0; c < 3; ++c) {
-            m.indices.push_back(t->vertexPtrs[c] ? t->vertexPtrs[c]->index : 0);
+            // A corner that is no vertex of the list reads the first vertex.
+            const unsigned int index = t->vertexPtrs[c] ? t->vertexPtrs[c]->index : 0;
+            m.indices.push_back(index < n ? index : 0);
             m.uvs.push_back(t->u[c]);
             m.uvs.push_back(t->v[c]);
         }
         m.faceNormals.insert(m.faceNormals.end(), {t->normal.x, t->normal.y, t->normal.z});
         m.textures.push_back(t->theTexture);
+        if (t->theTexture) m.anyTexture = true;
     }
+    BuildCorners();
     std::unordered_map<const level_triangle*, uint32_t> byPointer;
     if (!numbered) {
         order = 0;
@@ -155,8 +245,8 @@ void EnsureBuilt() {
     if (!SameSource()) Build();
 }
 
-bool AnyShownTexture(const MaterialTriangles& m, bool all) {
-    if (all) return std::any_of(m.textures.begin(), m.textures.end(), [](unsigned int t) { return t != 0; });
+bool AnyShownTexture(const MaterialTriangles& m) {
+    if (!m.anyTexture) return false;
     for (uint32_t p : m.shown)
         if (m.textures[p]) return true;
     return false;
@@ -175,36 +265,109 @@ void PointAtVertices(bool inBuffer) {
     }
 }
 
-// One material: all its triangles, or those listed in `shown`.
-void DrawMaterial(const kvnmtrl& mat, MaterialTriangles& m, bool all) {
-    if (!ApplyLevelMaterialState(mat)) return;
-    const unsigned int count = all ? m.Count() : static_cast<unsigned int>(m.shown.size());
-    if (gLevelDraw.vertexCount == 0 || count == 0) return;
-    PointAtVertices(gLevelDraw.buffer != 0);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    if (mat.shadeModel == 1)
+// Position, normal and texture-coordinate arrays from the corner streams;
+// the normals are the vertex normals or the face normals.
+void PointAtCorners(bool faceNormals) {
+    const LevelDrawData& d = gLevelDraw;
+    const int normals = faceNormals ? kCornerFaceNormal : kCornerVertexNormal;
+    auto at = [&](int s) -> const void* {
+        if (d.cornerBuffer) return reinterpret_cast<const void*>(d.cornerOffset[s]);
+        return d.corners[s].data();
+    };
+    glBindBuffer(GL_ARRAY_BUFFER, d.cornerBuffer);
+    glVertexPointer(3, GL_FLOAT, 0, at(kCornerPosition));
+    glNormalPointer(GL_FLOAT, 0, at(normals));
+    glTexCoordPointer(2, GL_FLOAT, 0, at(kCornerTexCoord));
+}
+
+// The triangles at the given positions of a material (ascending), as runs
+// of consecutive corners in one call.
+void DrawCornerRuns(const MaterialTriangles& m, const uint32_t* positions, size_t n) {
+    LevelDrawData& d = gLevelDraw;
+    d.runFirst.clear();
+    d.runCount.clear();
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && positions[j] == positions[j - 1] + 1) ++j;
+        d.runFirst.push_back(GLint(3 * (size_t(m.first) + positions[i])));
+        d.runCount.push_back(GLsizei(3 * (j - i)));
+        i = j;
+    }
+    if (d.runFirst.size() == 1)
+        glDrawArrays(GL_TRIANGLES, d.runFirst[0], d.runCount[0]);
+    else if (!d.runFirst.empty())
+        glMultiDrawArrays(GL_TRIANGLES, d.runFirst.data(), d.runCount.data(), GLsizei(d.runFirst.size()));
+}
+
+// The triangles listed in `shown` given with their own corners: texture
+// coordinates and flat normals per corner, and with `own` each triangle's
+// own texture. Leaves the current normal and texture coordinate as giving
+// the triangles corner by corner leaves them.
+void DrawThroughCorners(const kvnmtrl& mat, const MaterialTriangles& m, bool own) {
+    const LevelDrawData& d = gLevelDraw;
+    PointAtCorners(mat.shadeModel == 0);
+    // Flat shading takes the face normal, smooth shading the vertex normals;
+    // any other value draws with the current normal.
+    if (mat.shadeModel <= 1)
         glEnableClientState(GL_NORMAL_ARRAY);
     else
         glDisableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    const uint32_t* p = m.shown.data();
+    const size_t n = m.shown.size();
+    if (!own) {
+        DrawCornerRuns(m, p, n);
+    } else {
+        for (size_t i = 0; i < n;) {
+            const unsigned int texture = m.textures[p[i]];
+            size_t j = i + 1;
+            while (j < n && m.textures[p[j]] == texture) ++j;
+            if (texture) {
+                glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, texture);
+            } else {
+                glDisable(GL_TEXTURE_2D);
+            }
+            DrawCornerRuns(m, p + i, j - i);
+            i = j;
+        }
+    }
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    const size_t last = p[n - 1];
+    if (mat.shadeModel == 0)
+        glNormal3fv(&m.faceNormals[3 * last]);
+    else if (mat.shadeModel == 1)
+        glNormal3fv(&d.normals[3 * size_t(m.indices[3 * last + 2])]);
+    glTexCoord2fv(&m.uvs[6 * last + 4]);
+}
+
+// One material: all its triangles, or those listed in `shown`.
+void DrawMaterial(const kvnmtrl& mat, MaterialTriangles& m, bool all) {
+    if (!ApplyLevelMaterialState(mat)) return;
+    if (all) {
+        m.shown.resize(m.Count());
+        for (uint32_t p = 0; p < m.Count(); ++p) m.shown[p] = p;
+    }
+    const unsigned int count = static_cast<unsigned int>(m.shown.size());
+    if (gLevelDraw.vertexCount == 0 || count == 0) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
 
     // Triangles with a texture of their own show it when the material has
     // none (see MaterialToRenderer).
-    const bool own = !mat.mapType && AnyShownTexture(m, all);
+    const bool own = !mat.mapType && AnyShownTexture(m);
     if (!mat.mapType && mat.shadeModel != 0 && !own) {
-        const unsigned int* indices = m.indices.data();
-        if (!all) {
-            m.shownIndices.clear();
-            for (uint32_t p : m.shown)
-                m.shownIndices.insert(m.shownIndices.end(), &m.indices[3 * size_t(p)], &m.indices[3 * size_t(p) + 3]);
-            indices = m.shownIndices.data();
-        }
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * count), GL_UNSIGNED_INT, indices);
+        PointAtVertices(gLevelDraw.buffer != 0);
+        if (mat.shadeModel == 1)
+            glEnableClientState(GL_NORMAL_ARRAY);
+        else
+            glDisableClientState(GL_NORMAL_ARRAY);
+        m.shownIndices.clear();
+        for (uint32_t p : m.shown)
+            m.shownIndices.insert(m.shownIndices.end(), &m.indices[3 * size_t(p)], &m.indices[3 * size_t(p) + 3]);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * count), GL_UNSIGNED_INT, m.shownIndices.data());
         return;
     }
-    for (unsigned int i = 0; i < count; ++i) {
-        const size_t p = all ? i : m.shown[i];
-        DrawLevelTriangle(mat, &m.indices[3 * p], &m.uvs[6 * p], &m.faceNormals[3 * p], own ? &m.textures[p] : nullptr);
-    }
+    DrawThroughCorners(mat, m, own);
     if (own) glDisable(GL_TEXTURE_2D);
 }
 
@@ -214,7 +377,7 @@ void DrawMaterials(bool all) {
         if (size_t(k) >= d.materials.size()) continue;
         DrawMaterial(gMaterials[k], d.materials[size_t(k)], all);
     }
-    if (d.buffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     // Later stages find the vertex arrays where the level left them.
     if (d.vertexCount) PointAtVertices(false);
 }
@@ -224,6 +387,12 @@ void DrawMaterials(bool all) {
 void DrawLevelMeshInBoxes(const std::vector<AABB*>& boxes) {
     EnsureBuilt();
     LevelDrawData& d = gLevelDraw;
+    if (d.shownValid && std::equal(boxes.begin(), boxes.end(), d.shownBoxes.begin(), d.shownBoxes.end())) {
+        DrawMaterials(false);
+        return;
+    }
+    d.shownBoxes.assign(boxes.begin(), boxes.end());
+    d.shownValid = true;
     for (MaterialTriangles& m : d.materials) m.shown.clear();
     for (const AABB* b : boxes) {
         if (b->numPolys <= 0) continue;
@@ -242,6 +411,7 @@ void DrawLevelMeshInBoxes(const std::vector<AABB*>& boxes) {
 
 void DrawWholeLevelMesh() {
     EnsureBuilt();
+    gLevelDraw.shownValid = false;
     DrawMaterials(true);
 }
 

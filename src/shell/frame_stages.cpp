@@ -86,11 +86,12 @@ void SetFog() {
 // the triangles of the boxes the culling kept.
 void DrawLevelMesh() {
     glColor4f(tintColor.x, tintColor.y, tintColor.z, gAlpha);
-    ClearLevelTriangleMarks();
-    if (editMode == 4)
-        HandleMeshCulling();
-    else
+    if (editMode == 4) {
+        MarkLevelTrianglesInView();
+    } else {
+        ClearLevelTriangleMarks();
         MarkAllTriangles(baseLT.next, 1);
+    }
     glEnable(GL_LIGHTING);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_COLOR_MATERIAL);

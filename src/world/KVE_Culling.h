@@ -54,6 +54,10 @@ const std::vector<AABB*>* CulledBoxes();
 // Clears the marks of the level triangles: through the boxes of the last
 // culling when known, else over the whole list.
 void ClearLevelTriangleMarks();
+// The frame's marks in play mode: the same as ClearLevelTriangleMarks()
+// then HandleMeshCulling(), but when the walk keeps the very boxes of the
+// last culling, whose marks are still set, the triangles are not visited.
+void MarkLevelTrianglesInView();
 // Marks were set without the culling: the record no longer tells them.
 void ForgetCulledBoxes();
 

@@ -13,6 +13,7 @@ namespace {
 // while the tree is the same and no other code set marks wholesale.
 struct CulledBoxRecord {
     std::vector<AABB*> boxes;
+    unsigned long trigsDrawn = 0;  // triangles of those boxes
     unsigned long treeGeneration = 0;
     bool valid = false;
 };
@@ -29,14 +30,41 @@ const std::vector<AABB*>* CulledBoxes() {
     return &gCulled.boxes;
 }
 
+namespace {
+void SetMarksInBoxes(const std::vector<AABB*>& boxes, int mark) {
+    for (AABB* b : boxes) {
+        level_triangle* const* first;
+        int count;
+        TreeBoxTriangles(b, &first, &count);
+        for (int i = 0; i < count; ++i) first[i]->marked = mark;
+    }
+}
+
+// Marks the triangles of the boxes the frustum walk marked and counts them.
+void MarkTrianglesOfVisibleBoxes() {
+    gTrigsDrawn = 0;
+    gCulled.valid = false;
+    if (TreeIndexValid() && MarkedBoxesComplete()) {
+        gCulled.boxes.assign(MarkedBoxes().begin(), MarkedBoxes().end());
+        SetMarksInBoxes(gCulled.boxes, 1);
+        for (AABB* b : gCulled.boxes) gTrigsDrawn += (unsigned long)(b->numPolys > 0 ? b->numPolys : 0);
+        gCulled.trigsDrawn = gTrigsDrawn;
+        gCulled.treeGeneration = TreeIndexGeneration();
+        gCulled.valid = true;
+        return;
+    }
+    for (level_triangle* t = baseLT.next; t; t = t->next) {
+        if (t->boundingBox.parent && t->boundingBox.parent->visible) {
+            t->marked = 1;
+            ++gTrigsDrawn;
+        }
+    }
+}
+}  // namespace
+
 void ClearLevelTriangleMarks() {
     if (const std::vector<AABB*>* boxes = CulledBoxes()) {
-        for (AABB* b : *boxes) {
-            level_triangle* const* first;
-            int count;
-            TreeBoxTriangles(b, &first, &count);
-            for (int i = 0; i < count; ++i) first[i]->marked = 0;
-        }
+        SetMarksInBoxes(*boxes, 0);
         gCulled.valid = false;
         return;
     }
@@ -104,25 +132,23 @@ void HandleMeshCulling() {
     // recorded ones clears them all.
     ClearMarkedBoxes();
     CheckAABBWithPlanesRecursively(&boxTree);
-    gTrigsDrawn = 0;
-    gCulled.valid = false;
-    if (TreeIndexValid() && MarkedBoxesComplete()) {
-        gCulled.boxes.assign(MarkedBoxes().begin(), MarkedBoxes().end());
-        gCulled.treeGeneration = TreeIndexGeneration();
-        gCulled.valid = true;
-        for (AABB* b : MarkedBoxes()) {
-            level_triangle* const* first;
-            int count;
-            TreeBoxTriangles(b, &first, &count);
-            for (int i = 0; i < count; ++i) first[i]->marked = 1;
-            gTrigsDrawn += (unsigned long)count;
-        }
+    MarkTrianglesOfVisibleBoxes();
+}
+
+void MarkLevelTrianglesInView() {
+    if (!CulledBoxes()) {
+        ClearLevelTriangleMarks();
+        HandleMeshCulling();
         return;
     }
-    for (level_triangle* t = baseLT.next; t; t = t->next) {
-        if (t->boundingBox.parent && t->boundingBox.parent->visible) {
-            t->marked = 1;
-            ++gTrigsDrawn;
-        }
+    // The walk sets only box marks, so the triangles still carry the last
+    // culling's marks while it runs.
+    ClearMarkedBoxes();
+    CheckAABBWithPlanesRecursively(&boxTree);
+    if (TreeIndexValid() && MarkedBoxesComplete() && MarkedBoxes() == gCulled.boxes) {
+        gTrigsDrawn = gCulled.trigsDrawn;
+        return;
     }
+    ClearLevelTriangleMarks();
+    MarkTrianglesOfVisibleBoxes();
 }

@@ -123,16 +123,24 @@ protected:
         DrawAllMeshMaterials();
         return kvetest::ReadFrameTopDown(kSize, kSize);
     }
-    // The frame now: marks cleared through the last culled boxes, the draw
-    // data of the culled boxes.
+    // The frame now: marks cleared through the last culled boxes (or kept
+    // when the culling keeps the same boxes), the draw data of the culled
+    // boxes.
     static std::vector<unsigned char> DrawThroughBoxes(const Camera& c) {
         Look(c);
-        ClearLevelTriangleMarks();
-        HandleMeshCulling();
+        MarkLevelTrianglesInView();
         const std::vector<AABB*>* boxes = CulledBoxes();
         EXPECT_NE(boxes, nullptr) << c.name;
         if (boxes) DrawLevelMeshInBoxes(*boxes);
         return kvetest::ReadFrameTopDown(kSize, kSize);
+    }
+    // What the level drawing leaves for the stages after it: the current
+    // normal and texture coordinate.
+    static std::vector<float> CurrentAttributes() {
+        std::vector<float> a(7);
+        glGetFloatv(GL_CURRENT_NORMAL, a.data());
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, a.data() + 3);
+        return a;
     }
     static std::vector<int> Marks() {
         std::vector<int> m;
@@ -155,13 +163,68 @@ TEST_F(LevelDrawDataTest, FramesMatchRefillingTheArraysEveryFrame) {
         const std::vector<unsigned char> before = DrawEveryFrameArrays(c);
         const std::vector<int> marks = Marks();
         const unsigned long drawn = gTrigsDrawn;
-        // Twice: the second frame clears the first one's marks by its boxes.
+        const std::vector<float> attributes = CurrentAttributes();
+        // Twice: the second frame keeps the first one's marks and lists.
         for (int frame = 0; frame < 2; ++frame) {
             EXPECT_EQ(DrawThroughBoxes(c), before) << c.name << " frame " << frame;
             EXPECT_EQ(Marks(), marks) << c.name;
             EXPECT_EQ(gTrigsDrawn, drawn) << c.name;
+            EXPECT_EQ(CurrentAttributes(), attributes) << c.name;
         }
     }
+}
+
+// Frames that follow one another without anything else setting marks: a
+// camera that keeps its boxes reuses the last frame's marks and lists, a
+// moved camera or a changed material must not.
+TEST_F(LevelDrawDataTest, ConsecutiveFramesMatchTheirOwnReference) {
+    AddRandomTriangles(1500, 6);
+    struct Reference {
+        std::vector<unsigned char> picture;
+        std::vector<int> marks;
+        unsigned long drawn;
+    };
+    auto reference = [&](const Camera& c) {
+        Reference r;
+        r.picture = DrawEveryFrameArrays(c);
+        r.marks = Marks();
+        r.drawn = gTrigsDrawn;
+        return r;
+    };
+    std::vector<Reference> refs;
+    for (const Camera& c : kCameras) refs.push_back(reference(c));
+    // The same view a hair further along: the same boxes.
+    Camera nudged = kCameras[0];
+    nudged.x += 0.001f;
+    const Reference nudgedRef = reference(nudged);
+
+    const size_t order[] = {0, 0, 1, 1, 1, 2, 0, 3, 4, 4, 2};
+    for (size_t k : order) {
+        EXPECT_EQ(DrawThroughBoxes(kCameras[k]), refs[k].picture) << kCameras[k].name;
+        EXPECT_EQ(Marks(), refs[k].marks) << kCameras[k].name;
+        EXPECT_EQ(gTrigsDrawn, refs[k].drawn) << kCameras[k].name;
+    }
+    EXPECT_EQ(DrawThroughBoxes(nudged), nudgedRef.picture);
+    EXPECT_EQ(Marks(), nudgedRef.marks);
+
+    // A material turned flat and textured between two frames of one view.
+    gMaterials[0].shadeModel = 0;
+    gMaterials[3].mapType = 1;
+    gMaterials[3].materialTexture = textures_[1];
+    const Reference changed = reference(kCameras[2]);
+    DrawThroughBoxes(kCameras[1]);
+    EXPECT_EQ(DrawThroughBoxes(kCameras[2]), changed.picture);
+    // Back, one frame drawn, and changed again under the same view.
+    gMaterials[0].shadeModel = 1;
+    gMaterials[3].mapType = 0;
+    gMaterials[3].materialTexture = 0;
+    refs[2] = reference(kCameras[2]);
+    DrawThroughBoxes(kCameras[2]);
+    gMaterials[0].shadeModel = 0;
+    gMaterials[3].mapType = 1;
+    gMaterials[3].materialTexture = textures_[1];
+    EXPECT_EQ(DrawThroughBoxes(kCameras[2]), changed.picture);
+    EXPECT_EQ(Marks(), changed.marks);
 }
 
 TEST_F(LevelDrawDataTest, AChangedMeshIsDrawnAsChanged) {
