@@ -177,10 +177,12 @@ long ParseLongAt(const char* s, const char** end) {
         *end = s;
         return 0;
     }
-    // Saturates as strtol does.
+    // Saturates as strtol does. Up to 18 digits cannot reach the limit and
+    // need no check.
     const unsigned long limit = negative ? (unsigned long)LONG_MAX + 1ul : (unsigned long)LONG_MAX;
     unsigned long v = 0;
     bool over = false;
+    for (int digits = 0; digits < 18 && IsDigit(*p); ++digits, ++p) v = v * 10 + unsigned(*p - '0');
     for (; IsDigit(*p); ++p) {
         const unsigned d = unsigned(*p - '0');
         if (over || v > (limit - d) / 10) {

@@ -108,6 +108,10 @@ public:
             todo.pop_back();
             SplitOnce(job, todo);
         }
+        // The bounds are done with: their room is given back before the
+        // tree index is made.
+        std::vector<Item>().swap(items_);
+        std::vector<Item>().swap(second_);
         for (size_t i = 0; i < n; ++i) {
             trigs_[i]->boundingBox.parent = owner_[i];
             if (straddles_[i]) trigs_[i]->marked = 1;  // stays in its box for good
@@ -251,6 +255,9 @@ void BuildBoxTree() {
     // of their own to forget the old boxes.
     FreeBoxChain();
     TreeBuilder builder;
+    size_t count = 0;
+    for (level_triangle* t = baseLT.next; t; t = t->next) ++count;
+    builder.Reserve(count);
     unsigned int order = 0;
     for (level_triangle* t = baseLT.next; t; t = t->next) {
         AABB& b = t->boundingBox;

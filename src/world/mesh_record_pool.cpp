@@ -17,11 +17,11 @@ namespace {
 constexpr size_t kFirstBlockBytes = size_t(1) << 20;
 constexpr size_t kLargestBlock = size_t(64) << 20;
 // Blocks of at least kMappedFrom bytes are mapped on their own, and their
-// pages are brought in a few megabytes at a time ahead of the records
+// pages are brought in a megabyte at a time ahead of the records
 // handed out: one call per chunk instead of a page fault per page.
 constexpr size_t kMappedFrom = size_t(4) << 20;
 constexpr size_t kPage = 4096;
-constexpr size_t kPopulateChunk = size_t(2) << 20;
+constexpr size_t kPopulateChunk = size_t(1) << 20;
 
 struct Pool;
 
