@@ -10,6 +10,7 @@
 #include "world/KVE_Mesh.h"
 #include "world/KVE_Objects.h"
 #include "world/query_bvh.h"
+#include "world/segment_tests.h"
 
 float vecDistance = 65535.0f;
 int hitPerson = 0;
@@ -31,41 +32,13 @@ void ResetSegmentState() {
 }
 KVE_ResetRegistration gResetSegments(ResetSegmentState);
 
-vector_type Sub(vector_type a, vector_type b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-// The same arithmetic as CrossProduct and DotProduct, in this file so that
-// the segment-triangle test, the innermost step of every segment query,
-// needs no calls.
-inline vector_type Cross(vector_type a, vector_type b) {
-    return vector_type{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline float Dot(vector_type a, vector_type b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using segtest::Sub;
 
 // Which objects a segment query may hit.
 struct ObjectFilter {
     bool byTeam = false;
     int team = 0;
 };
-
-bool InRange(float v, float lo, float hi) { return v >= lo && v <= hi; }
-
-// Where the segment crosses the plane `axis` = value; true when the other two
-// coordinates lie within the box there.
-bool FaceHit(vector_type bmin, vector_type bmax, vector_type p1, vector_type p2, int axis, float value,
-             vector_type* intercept) {
-    const float a1[3] = {p1.x, p1.y, p1.z};
-    const float a2[3] = {p2.x, p2.y, p2.z};
-    const float lo[3] = {bmin.x, bmin.y, bmin.z};
-    const float hi[3] = {bmax.x, bmax.y, bmax.z};
-    const float span = a2[axis] - a1[axis];
-    if (span == 0.0f) return false;
-    const float f = (value - a1[axis]) / span;
-    float pt[3];
-    for (int i = 0; i < 3; ++i) pt[i] = i == axis ? value : a1[i] + (a2[i] - a1[i]) * f;
-    for (int i = 0; i < 3; ++i)
-        if (i != axis && !InRange(pt[i], lo[i], hi[i])) return false;
-    *intercept = vector_type{pt[0], pt[1], pt[2]};
-    return true;
-}
 
 int SegmentQuery(vector_type p, vector_type w, const ObjectFilter& filter) {
     const float savedDistance = vecDistance;
@@ -126,51 +99,18 @@ int ix_box_box_aligned(vector_type min1, vector_type max1, vector_type min2, vec
 }
 
 int calc_outcode(vector_type bbox_min, vector_type bbox_max, vector_type pnt) {
-    int code = 0;
-    if (pnt.x > bbox_max.x) code |= 1;
-    if (pnt.x < bbox_min.x) code |= 2;
-    if (pnt.y > bbox_max.y) code |= 4;
-    if (pnt.y < bbox_min.y) code |= 8;
-    if (pnt.z > bbox_max.z) code |= 32;
-    if (pnt.z < bbox_min.z) code |= 16;
-    return code;
+    return segtest::Outcode(bbox_min, bbox_max, pnt);
 }
 
 int collide_linesegment_boundingbox(vector_type bbox_min, vector_type bbox_max, vector_type p1, vector_type p2,
                                     vector_type* intercept) {
-    const int out1 = calc_outcode(bbox_min, bbox_max, p1);
-    if (out1 == 0) {
-        *intercept = p1;
-        return 1;
-    }
-    const int out2 = calc_outcode(bbox_min, bbox_max, p2);
-    if (out2 == 0) {
-        *intercept = p2;
-        return 1;
-    }
-    if (out1 & out2) return 0;
-    // Only the faces that p1 lies outside of can be where the segment enters.
-    if ((out1 & 1) && FaceHit(bbox_min, bbox_max, p1, p2, 0, bbox_max.x, intercept)) return 1;
-    if ((out1 & 2) && FaceHit(bbox_min, bbox_max, p1, p2, 0, bbox_min.x, intercept)) return 1;
-    if ((out1 & 4) && FaceHit(bbox_min, bbox_max, p1, p2, 1, bbox_max.y, intercept)) return 1;
-    if ((out1 & 8) && FaceHit(bbox_min, bbox_max, p1, p2, 1, bbox_min.y, intercept)) return 1;
-    if ((out1 & 32) && FaceHit(bbox_min, bbox_max, p1, p2, 2, bbox_max.z, intercept)) return 1;
-    if ((out1 & 16) && FaceHit(bbox_min, bbox_max, p1, p2, 2, bbox_min.z, intercept)) return 1;
-    return 0;
+    return segtest::SegmentBox(bbox_min, bbox_max, p1, p2, intercept);
 }
 
 int LineSegmentCollidesWithTriangle(vector_type* plane, vector_type* lineA, vector_type* lineB, vector_type* I) {
-    const vector_type u = Sub(plane[1], plane[0]);
-    const vector_type v = Sub(plane[2], plane[0]);
-    const vector_type n = Cross(u, v);
-    const vector_type dir = Sub(*lineB, *lineA);
-    const vector_type w0 = Sub(*lineA, plane[0]);
-    const float a = -Dot(n, w0);
-    const float b = Dot(n, dir);
-    if (std::fabs(b) < 0.000001f) return 0;  // parallel, or lying in the plane
-    const float r = a / b;
-    if (r < 0.0f || r > 1.0f) return 0;
-    const vector_type point{lineA->x + r * dir.x, lineA->y + r * dir.y, lineA->z + r * dir.z};
+    const segtest::TrianglePrep t = segtest::PrepareTriangle(plane);
+    vector_type point;
+    if (!segtest::PlaneCrossing(t, *lineA, Sub(*lineB, *lineA), &point)) return 0;
     if (I) {
         *I = point;
     } else {
@@ -178,17 +118,7 @@ int LineSegmentCollidesWithTriangle(vector_type* plane, vector_type* lineA, vect
         s2 = point.y;
         s3 = point.z;
     }
-    const float uu = Dot(u, u), uv = Dot(u, v), vv = Dot(v, v);
-    const vector_type w = Sub(point, plane[0]);
-    const float wu = Dot(w, u), wv = Dot(w, v);
-    const float D = uv * uv - uu * vv;
-    if (D == 0.0f) return 0;  // degenerate triangle
-    const float s = (uv * wv - vv * wu) / D;
-    const float t = (uv * wu - uu * wv) / D;
-    if (s < 0.0f || s > 1.0f || t < 0.0f || t > 1.0f) return 0;
-    const float sum = s + t;
-    if (sum <= 1.0f || sum == 2.0f) return 1;
-    return 2;
+    return segtest::PointInTriangle(t, point);
 }
 
 int PointOnLinePerpendicularToPoint(vector_type* P, vector_type* LineStart, vector_type* LineEnd,

@@ -7,7 +7,6 @@
 #include <cmath>
 
 namespace {
-constexpr uint32_t kLeafItems = 4;
 constexpr int kBins = 16;
 // The build splits by count from kForceMedianDepth on, which halves every
 // node, so no path is longer than kMaxDepth (the traversal stack holds at
@@ -49,13 +48,14 @@ void BoxHierarchy::Clear() {
     ids_.shrink_to_fit();
 }
 
-void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids) {
+void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids,
+                         uint32_t leafItems) {
     Clear();
     const uint32_t n = uint32_t(boxes.size());
     if (n == 0) return;
     std::vector<uint32_t> order(n);
     for (uint32_t i = 0; i < n; ++i) order[i] = i;
-    pairs_.reserve(size_t(n) / 4 + 2);
+    pairs_.reserve(size_t(n) / std::max(leafItems, 1u) + 2);
 
     struct Job {
         uint32_t node, begin, end, depth;
@@ -84,7 +84,7 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
             At(job.node).start = job.begin;
             At(job.node).count = count;
         };
-        if (count <= kLeafItems) {
+        if (count <= std::max(leafItems, 1u)) {
             makeLeaf();
             continue;
         }

@@ -25,8 +25,9 @@ struct QueryItemBox {
 
 class BoxHierarchy {
 public:
-    // Builds over boxes[i] with ids[i] (finite coordinates only).
-    void Build(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids);
+    // Builds over boxes[i] with ids[i] (finite coordinates only), at most
+    // leafItems items per leaf.
+    void Build(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids, uint32_t leafItems = 4);
     void Clear();
     bool Empty() const { return pairs_.empty(); }
     // Appends the ids of the items whose box overlaps [lo, hi], bounds
@@ -36,29 +37,22 @@ public:
     // the segment a-b meets. The margin absorbs the rounding of the
     // float segment-box tests the caller applies afterwards.
     void CollectNearSegment(const double a[3], const double b[3], double margin, std::vector<uint32_t>* out) const;
-    // The leaves the segment meets (boxes grown by margin), roughly nearest
-    // first: visit(slot) is called for every item of each such leaf (its
-    // place in leaf order, see IdAt) and returns the segment parameter (0 at
-    // a, 1 at b) beyond which nothing is wanted any more; nodes the segment
-    // enters later are skipped. The caller tests the items itself.
-    // prefetchLeaf(first slot, count) is called for leaves about to be
-    // visited, so that the caller can ask for its data early.
-    template <typename Visit, typename Prefetch>
-    void VisitAlongSegment(const double a[3], const double b[3], double margin, Visit visit,
-                           Prefetch prefetchLeaf) const;
-
     // The items in leaf order (callers keep their own data in this order, so
     // that a leaf's items lie side by side).
     size_t Size() const { return ids_.size(); }
     uint32_t IdAt(uint32_t slot) const { return ids_[slot]; }
     const QueryItemBox& BoxAt(uint32_t slot) const { return boxes_[slot]; }
 
-private:
     struct Node {
         float min[3], max[3];
         uint32_t start;  // inner node: index of the first of its two children; leaf: first item
         uint32_t count;  // 0 for an inner node
     };
+    // The nodes, for building other layouts from this one: the root is node
+    // 0, an inner node's children are nodes start and start + 1.
+    const Node& NodeAt(uint32_t i) const { return At(i); }
+
+private:
     // Two children share one cache line: node i is pairs_[i / 2].child[i % 2];
     // the root is node 0 and node 1 is unused.
     struct alignas(64) NodePair {
@@ -107,52 +101,6 @@ public:
         }
     };
 };
-
-template <typename Visit, typename Prefetch>
-void BoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], double margin, Visit visit,
-                                     Prefetch prefetchLeaf) const {
-    if (pairs_.empty()) return;
-    const SegmentProbe probe(a, b, margin);
-    struct Pending {
-        uint32_t node;
-        double entry;
-    };
-    Pending stack[kMaxDepth + 2];
-    int top = 0;
-    double reach = 1.0;
-    const double rootEntry = probe.Entry(At(0));
-    if (rootEntry < 0.0) return;
-    stack[top++] = Pending{0, rootEntry};
-    while (top > 0) {
-        const Pending p = stack[--top];
-        if (p.entry > reach) continue;
-        const Node& node = At(p.node);
-        if (node.count) {
-            for (uint32_t i = node.start; i < node.start + node.count; ++i) {
-                const double wanted = visit(i);
-                if (wanted < reach) reach = wanted;
-            }
-            continue;
-        }
-        const Node& c1 = At(node.start);
-        const Node& c2 = At(node.start + 1);
-        const double e1 = probe.Entry(c1);
-        const double e2 = probe.Entry(c2);
-        // What the children lead to is needed next: ask for it now.
-        for (const Node* c : {&c1, &c2}) {
-            if (c->count)
-                prefetchLeaf(c->start, c->count);
-            else
-                __builtin_prefetch(&pairs_[c->start >> 1]);
-        }
-        // The nearer child goes on top.
-        const bool firstNearer = e1 >= 0.0 && (e2 < 0.0 || e1 <= e2);
-        const Pending near{firstNearer ? node.start : node.start + 1, firstNearer ? e1 : e2};
-        const Pending far{firstNearer ? node.start + 1 : node.start, firstNearer ? e2 : e1};
-        if (far.entry >= 0.0 && far.entry <= reach) stack[top++] = far;
-        if (near.entry >= 0.0 && near.entry <= reach) stack[top++] = near;
-    }
-}
 
 // ---------------------------------------------------------------------------
 // The level's searches. The hierarchies are built on the first search after

@@ -20,6 +20,8 @@
 #include "world/KVE_Culling.h"
 #include "world/KVE_Mesh.h"
 #include "world/query_bvh.h"
+#include "world/query_bvh_wide.h"
+#include "world/segment_tests.h"
 #include "world/tree_index.h"
 
 namespace {
@@ -27,6 +29,17 @@ constexpr uint32_t kNoBox = 0xffffffffu;
 // Relative size of the rounding margin of the segment and distance searches:
 // far above the few float roundings of the walks' tests.
 constexpr double kMarginScale = 1e-5;
+// Triangles whose |u|²|v|² / |u × v|² (1 / sin² of the angle between the two
+// edges) exceeds this are slivers for the segment search.
+constexpr double kSliverRatio = 1e4;
+// Bound on the rounding of the segment-triangle test's barycentric solve,
+// relative to the edge lengths and that ratio (some twenty float roundings).
+constexpr double kHitRounding = 1e-6;
+// Marks the segment hierarchy's items that stand for a triangle's far
+// parallelogram corner.
+constexpr uint32_t kCornerItem = 0x40000000u;
+// Coordinates up to which the segment search's float arithmetic has room.
+constexpr double kFloatSearchLimit = 1e18;
 
 bool Finite(const vector_type& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 double Largest(const vector_type& v) { return std::max({std::fabs(double(v.x)), std::fabs(double(v.y)), std::fabs(double(v.z))}); }
@@ -46,30 +59,37 @@ bool Inside(const vector_type& lo, const vector_type& hi, const B& box) {
 }
 
 struct TreeWalkShape {
-    struct Box {
+    // Per box, in walk order, in separate arrays so that the small ones (the
+    // walk parent and the remembered answer, looked at for every triangle
+    // whose marks are asked for) stay in the caches.
+    struct Bounds {
         vector_type min, max;
-        uint32_t from;    // walk parent, kNoBox for the root
-        uint32_t seen;    // search that last answered for this box
-        uint32_t marked;  // that answer
-        bool nested;      // inside its walk parent, which is nested too (the root is)
     };
-    std::vector<Box> boxes;  // in walk order, bounds copied side by side
+    std::vector<Bounds> bounds;
+    std::vector<uint32_t> from;           // walk parent, kNoBox for the root
+    std::vector<uint32_t> answer;         // search that last answered for the box (times 2), plus that answer
+    std::vector<unsigned char> nested;    // inside its walk parent, which is nested too (the root is)
     std::unordered_map<const AABB*, uint32_t> indexOf;
     uint32_t search = 0;
     std::vector<uint32_t> path;
 
     void Build() {
-        boxes.clear();
+        bounds.clear();
+        from.clear();
+        answer.clear();
+        nested.clear();
         indexOf.clear();
         std::vector<std::pair<const AABB*, uint32_t>> todo{{&boxTree, kNoBox}};
         while (!todo.empty()) {
             auto [box, parent] = todo.back();
             todo.pop_back();
             if (!box || indexOf.count(box)) continue;
-            const uint32_t i = uint32_t(boxes.size());
+            const uint32_t i = uint32_t(bounds.size());
             indexOf.emplace(box, i);
-            const bool nested = parent == kNoBox || (boxes[parent].nested && Inside(box->min, box->max, boxes[parent]));
-            boxes.push_back(Box{box->min, box->max, parent, 0, 0, nested});
+            nested.push_back(parent == kNoBox || (nested[parent] && Inside(box->min, box->max, bounds[parent])));
+            bounds.push_back(Bounds{box->min, box->max});
+            from.push_back(parent);
+            answer.push_back(0);
             todo.push_back({box->sub2, i});
             todo.push_back({box->sub1, i});
         }
@@ -80,8 +100,8 @@ struct TreeWalkShape {
         return it == indexOf.end() ? kNoBox : it->second;
     }
     void NewSearch() {
-        if (++search == 0) {  // wrapped: forget every old answer
-            for (Box& b : boxes) b.seen = 0;
+        if (++search == 0x80000000u) {  // wrapped: forget every old answer
+            std::fill(answer.begin(), answer.end(), 0u);
             search = 1;
         }
     }
@@ -91,38 +111,25 @@ struct TreeWalkShape {
     bool Marks(uint32_t i, Test test) {
         path.clear();
         bool above = true;  // the walk reaches the first box of the path
-        for (uint32_t b = i; b != kNoBox; b = boxes[b].from) {
-            if (boxes[b].seen == search) {
-                above = boxes[b].marked != 0;
+        for (uint32_t b = i; b != kNoBox; b = from[b]) {
+            if (answer[b] >> 1 == search) {
+                above = (answer[b] & 1) != 0;
                 break;
             }
             path.push_back(b);
+            __builtin_prefetch(&bounds[b]);
         }
         for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            Box& box = boxes[*it];
+            const Bounds& box = bounds[*it];
             above = above && test(box.min, box.max);
-            box.seen = search;
-            box.marked = above ? 1 : 0;
+            answer[*it] = search << 1 | (above ? 1u : 0u);
         }
         return above;
     }
 };
 
-// What the segment search needs of a triangle, kept in the hierarchy's leaf
-// order so that a leaf's triangles lie side by side: copies of its box,
-// corners and normal (taken when the hierarchy is built; every change of the
-// mesh rebuilds it), its place in the list and its tree box.
-struct TriangleCopy {
-    vector_type min, max;
-    vector_type corners[3];
-    vector_type normal;
-    uint32_t id;
-    uint32_t treeBox;
-    bool complete;  // all three corners present
-};
-
 struct LevelQueries {
-    bool trigsBuilt = false, pointsBuilt = false;
+    bool trigsBuilt = false, segmentsBuilt = false, pointsBuilt = false;
 
     TreeWalkShape shape;
     std::vector<level_triangle*> trigs;  // by list order
@@ -132,8 +139,30 @@ struct LevelQueries {
     std::vector<unsigned char> trigNested;
     std::vector<uint32_t> oddTrigs;
     BoxHierarchy trigTree;
-    std::vector<TriangleCopy> trigCopies;  // leaf order
     double trigScale = 0;
+
+    // The segment search. Whole triangles with finite corners are sorted by
+    // how their test's rounding behaves: for most, every hit the test
+    // reports lies in boxes known in advance (see HitBoxes), and `segTree`
+    // holds those boxes and is searched nearest first, stopping at the
+    // nearest hit; the rest (slivers) are in `looseTree`, searched whole.
+    WideBoxHierarchy segTree;
+    // segTree's triangles in its leaf order: what the segment-triangle test
+    // needs, and what is looked at for a triangle it hits.
+    struct alignas(64) SegItem {
+        segtest::TrianglePrep prep;
+        uint32_t id;
+        uint32_t treeBox;
+    };
+    struct HitInfo {
+        vector_type min, max, normal;  // own box, normal
+    };
+    std::vector<SegItem> segItems;
+    std::vector<HitInfo> segHitInfo;
+    std::vector<uint32_t> looseIds;
+    BoxHierarchy looseTree;
+    std::vector<uint32_t> segOdd;  // corners or box not finite
+    double segScale = 0;
 
     std::vector<mesh_edge*> edges;  // by list order
     std::vector<uint32_t> oddEdges;
@@ -153,6 +182,12 @@ struct LevelQueries {
         trigsBuilt = true;
         return true;
     }
+    bool ReadyForSegments() {
+        if (!ReadyForTriangles() || trigs.size() >= kCornerItem) return false;
+        if (!segmentsBuilt) BuildSegments();
+        segmentsBuilt = true;
+        return true;
+    }
     bool ReadyForPoints() {
         if (!TreeIndexValid()) return false;
         if (!pointsBuilt) BuildPoints();
@@ -160,7 +195,7 @@ struct LevelQueries {
         return true;
     }
     void Drop() {
-        if (!trigsBuilt && !pointsBuilt) return;
+        if (!trigsBuilt && !segmentsBuilt && !pointsBuilt) return;
         *this = LevelQueries{};
     }
 
@@ -179,7 +214,7 @@ struct LevelQueries {
             const AABB& b = t->boundingBox;
             trigBox.push_back(b.parent ? shape.IndexOf(b.parent) : kNoBox);
             const uint32_t tree = trigBox.back();
-            trigNested.push_back(tree != kNoBox && shape.boxes[tree].nested && Inside(b.min, b.max, shape.boxes[tree]));
+            trigNested.push_back(tree != kNoBox && shape.nested[tree] && Inside(b.min, b.max, shape.bounds[tree]));
             if (tree == kNoBox) continue;  // no walk ever marks its box
             if (!Finite(b.min) || !Finite(b.max)) {
                 oddTrigs.push_back(id);
@@ -190,22 +225,105 @@ struct LevelQueries {
             ids.push_back(id);
         }
         trigTree.Build(boxes, ids);
-        trigCopies.resize(trigTree.Size());
-        for (uint32_t slot = 0; slot < trigTree.Size(); ++slot) trigCopies[slot] = CopyOf(trigTree.IdAt(slot));
     }
 
-    TriangleCopy CopyOf(uint32_t id) const {
+    void BuildSegments() {
+        std::vector<QueryItemBox> boxes, looseBoxes;
+        std::vector<uint32_t> ids;
+        segScale = 0;
+        for (uint32_t id = 0; id < trigs.size(); ++id) {
+            const level_triangle* t = trigs[id];
+            if (trigBox[id] == kNoBox) continue;  // never marked
+            if (!t->vertexPtrs[0] || !t->vertexPtrs[1] || !t->vertexPtrs[2]) continue;  // never tested
+            const vector_type corners[3] = {t->vertexPtrs[0]->pos, t->vertexPtrs[1]->pos, t->vertexPtrs[2]->pos};
+            const AABB& own = t->boundingBox;
+            if (!Finite(corners[0]) || !Finite(corners[1]) || !Finite(corners[2]) || !Finite(own.min) ||
+                !Finite(own.max)) {
+                segOdd.push_back(id);
+                continue;
+            }
+            const segtest::TrianglePrep prep = segtest::PrepareTriangle(corners);
+            QueryItemBox box, corner;
+            bool cornerOutside = false;
+            if (!HitBoxes(prep, own, &box, &cornerOutside, &corner)) {
+                looseIds.push_back(id);
+                looseBoxes.push_back(ItemBox(own.min, own.max));
+                segScale = std::max({segScale, Largest(own.min), Largest(own.max)});
+                continue;
+            }
+            for (const QueryItemBox* b : {&box, &corner})
+                for (int k = 0; k < 3; ++k)
+                    segScale = std::max({segScale, std::fabs(double(b->min[k])), std::fabs(double(b->max[k]))});
+            boxes.push_back(box);
+            ids.push_back(id);
+            if (cornerOutside) {
+                boxes.push_back(corner);
+                ids.push_back(id | kCornerItem);
+            }
+        }
+        std::vector<uint32_t> leafOrder;
+        segTree.Build(boxes, ids, &leafOrder);
+        std::vector<uint32_t> itemOf(trigs.size(), 0);
+        for (uint32_t number : leafOrder) {
+            if (number & kCornerItem) continue;  // prepared when met
+            const level_triangle* t = trigs[number];
+            const vector_type corners[3] = {t->vertexPtrs[0]->pos, t->vertexPtrs[1]->pos, t->vertexPtrs[2]->pos};
+            itemOf[number] = uint32_t(segItems.size());
+            segItems.push_back(SegItem{segtest::PrepareTriangle(corners), number, trigBox[number]});
+            segHitInfo.push_back(HitInfoOf(number));
+        }
+        segTree.Renumber([&](uint32_t number) { return number & kCornerItem ? number : itemOf[number]; });
+        std::vector<uint32_t> looseSlots(looseIds.size());
+        for (uint32_t i = 0; i < looseSlots.size(); ++i) looseSlots[i] = i;
+        looseTree.Build(looseBoxes, looseSlots);
+    }
+
+    HitInfo HitInfoOf(uint32_t id) const {
         const level_triangle* t = trigs[id];
-        TriangleCopy c{};
-        c.min = t->boundingBox.min;
-        c.max = t->boundingBox.max;
-        c.normal = t->normal;
-        c.id = id;
-        c.treeBox = trigBox[id];
-        c.complete = t->vertexPtrs[0] && t->vertexPtrs[1] && t->vertexPtrs[2];
-        if (c.complete)
-            for (int k = 0; k < 3; ++k) c.corners[k] = t->vertexPtrs[k]->pos;
-        return c;
+        return HitInfo{t->boundingBox.min, t->boundingBox.max, t->normal};
+    }
+
+    // Boxes that hold every hit the segment-triangle test can report on the
+    // triangle, up to rounding far below the search margin: the triangle's
+    // own box, and a box around the far corner of the parallelogram on its
+    // two edges (the test counts that corner too) when the own box does not
+    // hold it; both grown by a bound on how far the rounding of the test's
+    // barycentric solve can move a reported hit, which grows with the ratio
+    // |u|²|v|² / |u × v|². False for slivers, whose ratio is so large that
+    // no useful bound exists.
+    static bool HitBoxes(const segtest::TrianglePrep& t, const AABB& own, QueryItemBox* box, bool* cornerOutside,
+                         QueryItemBox* corner) {
+        const double u[3] = {t.u.x, t.u.y, t.u.z}, v[3] = {t.v.x, t.v.y, t.v.z};
+        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2], vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+        const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+        if (!(nn > 0.0) || !std::isfinite(uu) || !std::isfinite(vv)) return false;
+        const double ratio = uu * vv / nn;
+        if (!(ratio <= kSliverRatio)) return false;
+        const double grow = kHitRounding * ratio * (std::sqrt(uu) + std::sqrt(vv));
+        const double p0[3] = {t.p0.x, t.p0.y, t.p0.z};
+        const double ownMin[3] = {own.min.x, own.min.y, own.min.z}, ownMax[3] = {own.max.x, own.max.y, own.max.z};
+        *cornerOutside = false;
+        for (int k = 0; k < 3; ++k) {
+            // The own box holds the corners (it is made from them); taking
+            // them in as well costs nothing and keeps the claim local.
+            const double pts[3] = {p0[k], p0[k] + u[k], p0[k] + v[k]};
+            const double far = p0[k] + u[k] + v[k];
+            if (!Outward(std::min({pts[0], pts[1], pts[2], ownMin[k]}) - grow,
+                         std::max({pts[0], pts[1], pts[2], ownMax[k]}) + grow, &box->min[k], &box->max[k]) ||
+                !Outward(far - grow, far + grow, &corner->min[k], &corner->max[k]))
+                return false;
+            if (corner->min[k] < box->min[k] || corner->max[k] > box->max[k]) *cornerOutside = true;
+        }
+        return true;
+    }
+    // Float bounds holding [lo, hi]; false when they are not finite.
+    static bool Outward(double lo, double hi, float* flo, float* fhi) {
+        *flo = float(lo);
+        *fhi = float(hi);
+        if (double(*flo) > lo) *flo = std::nextafter(*flo, -INFINITY);
+        if (double(*fhi) < hi) *fhi = std::nextafter(*fhi, INFINITY);
+        return std::isfinite(*flo) && std::isfinite(*fhi);
     }
 
     void BuildPoints() {
@@ -305,49 +423,71 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
     *hit = SegmentLevelHit{};
     if (!Finite(a) || !Finite(b)) return false;
     LevelQueries& q = Queries();
-    if (!q.ReadyForTriangles()) return false;
+    if (!q.ReadyForSegments()) return false;
+    // The float search needs room below the float range; levels and segments
+    // beyond it take the walk.
+    if (q.segScale > kFloatSearchLimit || Largest(a) > kFloatSearchLimit || Largest(b) > kFloatSearchLimit)
+        return false;
     const double pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
-    const double margin = kMarginScale * (1.0 + q.trigScale + Largest(a) + Largest(b));
+    const double margin = kMarginScale * (1.0 + q.segScale + Largest(a) + Largest(b));
     const double length = std::sqrt((pb[0] - pa[0]) * (pb[0] - pa[0]) + (pb[1] - pa[1]) * (pb[1] - pa[1]) +
                                     (pb[2] - pa[2]) * (pb[2] - pa[2]));
-    auto own = [&](const vector_type& bmin, const vector_type& bmax) { return SegmentTouchesBox(a, b, bmin, bmax) != 0; };
+    auto own = [&](const vector_type& bmin, const vector_type& bmax) {
+        vector_type at;
+        return segtest::SegmentBox(bmin, bmax, a, b, &at) != 0;
+    };
+    const vector_type dir = segtest::Sub(b, a);
     q.shape.NewSearch();
     uint32_t nearestOrder = 0;
-    // A hit lies in its triangle's box (up to rounding), so it is at least
-    // as far from a as the point where the segment enters the grown box:
+    // Every hit of a triangle in segTree lies in its grown box, so it is at
+    // least as far from a as the point where the segment enters that box:
     // boxes entered beyond the nearest hit hold nothing nearer.
-    double reach = INFINITY;
-    const BoxHierarchy::SegmentProbe probe(pa, pb, margin);
-    auto take = [&](const TriangleCopy& c) {
-        if (!c.complete) return;
-        vector_type plane[3] = {c.corners[0], c.corners[1], c.corners[2]}, point;
-        if (LineSegmentCollidesWithTriangle(plane, &a, &b, &point) != 1) return;
+    float reach = INFINITY;
+    auto take = [&](uint32_t id, const segtest::TrianglePrep& prep, uint32_t treeBox,
+                    const LevelQueries::HitInfo& info) {
+        vector_type point;
+        if (!segtest::PlaneCrossing(prep, a, dir, &point) || segtest::PointInTriangle(prep, point) != 1) return;
         // Whether the search gives a triangle matters only for the ones hit:
         // its own box and the walk's marks are looked at for those alone.
-        if (!own(c.min, c.max) || !q.shape.Marks(c.treeBox, own)) return;
+        if (!own(info.min, info.max) || !q.shape.Marks(treeBox, own)) return;
         hit->any = true;
         const float d = vectorDistance(a, point);
-        if (hit->nearest && !(d < hit->distance || (d == hit->distance && c.id < nearestOrder))) return;
+        if (hit->nearest && !(d < hit->distance || (d == hit->distance && id < nearestOrder))) return;
         hit->nearest = true;
         hit->distance = d;
         hit->point = point;
-        hit->normal = c.normal;
-        nearestOrder = c.id;
-        if (length > 0.0 && d < INFINITY) reach = std::min(reach, (double(d) * (1.0 + kMarginScale) + margin) / length);
+        hit->normal = info.normal;
+        nearestOrder = id;
+        if (length > 0.0 && d < INFINITY)
+            reach = std::min(reach, float((double(d) * (1.0 + kMarginScale) + margin) / length));
     };
-    for (uint32_t id : q.oddTrigs) take(q.CopyOf(id));
-    q.trigTree.VisitAlongSegment(
+    auto prepOf = [&](uint32_t id) {
+        const level_triangle* t = q.trigs[id];
+        const vector_type corners[3] = {t->vertexPtrs[0]->pos, t->vertexPtrs[1]->pos, t->vertexPtrs[2]->pos};
+        return segtest::PrepareTriangle(corners);
+    };
+    auto takeById = [&](uint32_t id) { take(id, prepOf(id), q.trigBox[id], q.HitInfoOf(id)); };
+    for (uint32_t id : q.segOdd) takeById(id);
+    if (!q.looseTree.Empty()) {
+        q.found.clear();
+        q.looseTree.CollectNearSegment(pa, pb, margin, &q.found);
+        for (uint32_t i : q.found) takeById(q.looseIds[i]);
+    }
+    q.segTree.VisitAlongSegment(
         pa, pb, margin,
-        [&](uint32_t slot) {
-            const TriangleCopy& c = q.trigCopies[slot];
-            const double entry = probe.Entry(c.min, c.max);
-            if (entry >= 0.0 && entry <= reach) take(c);
+        [&](uint32_t number) {
+            if (number & kCornerItem) {
+                takeById(number & ~kCornerItem);
+            } else {
+                const LevelQueries::SegItem& item = q.segItems[number];
+                take(item.id, item.prep, item.treeBox, q.segHitInfo[number]);
+            }
             return reach;
         },
-        [&](uint32_t first, uint32_t count) {
-            const char* from = reinterpret_cast<const char*>(&q.trigCopies[first]);
-            const char* to = reinterpret_cast<const char*>(&q.trigCopies[first + count - 1] + 1);
-            for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
+        [&](uint32_t number) {
+            if (number & kCornerItem) return;
+            __builtin_prefetch(&q.segItems[number]);
+            __builtin_prefetch(&q.segHitInfo[number]);
         });
     return true;
 }
@@ -373,3 +513,4 @@ bool QueryMeshPointsNear(vector_type p, float r, std::vector<mesh_edge*>* edges,
     for (uint32_t id : q.found) verts->push_back(q.verts[id]);
     return true;
 }
+

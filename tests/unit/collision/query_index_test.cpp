@@ -3,6 +3,7 @@
 // ordinary, seamed and hostile levels and on awkward queries), it follows
 // every change of the level mesh, and the sphere test and the fall step
 // come out bit for bit as with a walk over every edge and vertex.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -53,7 +54,10 @@ bool SameBits(vector_type a, vector_type b) { return SameBits(a.x, b.x) && SameB
 class QueryIndexTest : public CollisionTest {};
 
 // Levels the searches must agree on.
-enum class LevelKind { Random, Terrain, Hostile };
+enum class LevelKind { Random, Terrain, Hostile, Slivers };
+
+// Points on the slivers of the last Slivers level, for segments to aim at.
+std::vector<vector_type> gSliverPoints;
 
 // A grid of 1 x 1 cells over [0, n] in x and z at height 0: neighbouring
 // triangles share edges, so many boxes touch exactly at their bounds.
@@ -80,6 +84,31 @@ float BuildLevel(LevelKind kind) {
             AddTriangle(V(3, 1, 3), V(kNaN, 1, 3), V(3, 2, 3));
             AddTriangle(V(-kInf, 0.5f, 4), V(5, 0.5f, 4), V(5, 0.5f, 5));
             AddTriangle(V(6, 0.25f, 6), V(6, 0.25f, 6), V(7, 0.25f, 6));
+            GenerateLevelFromMesh();
+            return size;
+        }
+        case LevelKind::Slivers: {
+            // Needles and slivers at every angle, whose segment test rounds
+            // far from the exact answer: some nearly flat in one direction
+            // (third corner a hair off the line of the other two), some with
+            // the first corner far from the other two.
+            const float size = BuildRandomLevel(1000, 53);
+            std::mt19937 rng(59);
+            std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+            gSliverPoints.clear();
+            for (int i = 0; i < 400; ++i) {
+                const vector_type c = V(size * unit(rng), 0.5f + 2 * unit(rng), size * unit(rng));
+                const vector_type e = V(unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f);
+                const float hair = std::pow(10.0f, -2.0f - 5.0f * unit(rng));
+                const vector_type off = V(hair * (unit(rng) - 0.5f), hair * (unit(rng) - 0.5f), hair * (unit(rng) - 0.5f));
+                const vector_type p = V(c.x + 3 * e.x, c.y + 3 * e.y, c.z + 3 * e.z);
+                const vector_type q = V(c.x - 3 * e.x + off.x, c.y - 3 * e.y + off.y, c.z - 3 * e.z + off.z);
+                if (i % 2)
+                    AddTriangle(c, p, q);
+                else
+                    AddTriangle(p, c, q);
+                gSliverPoints.push_back(V(c.x + e.x * unit(rng), c.y + e.y * unit(rng), c.z + e.z * unit(rng)));
+            }
             GenerateLevelFromMesh();
             return size;
         }
@@ -176,7 +205,7 @@ SegmentOutcome NearestOnSegment(vector_type a, vector_type b) {
 
 TEST_F(QueryIndexTest, NearestSegmentHitIsTheWalksOneOnSeamsAndTies) {
     editMode = 4;  // the game runs: the search goes through the tree
-    for (LevelKind kind : {LevelKind::Random, LevelKind::Terrain, LevelKind::Hostile}) {
+    for (LevelKind kind : {LevelKind::Random, LevelKind::Terrain, LevelKind::Hostile, LevelKind::Slivers}) {
         SCOPED_TRACE(int(kind));
         ReturnToNothing(0);
         InitObjectList();
@@ -193,8 +222,18 @@ TEST_F(QueryIndexTest, NearestSegmentHitIsTheWalksOneOnSeamsAndTies) {
                 a = V(size * unit(rng), 4 * unit(rng), size * unit(rng));
                 b = V(a.x + 20 * unit(rng) - 10, a.y + 8 * unit(rng) - 6, a.z + 20 * unit(rng) - 10);
             }
+            if (kind == LevelKind::Slivers && q % 3 == 1) {
+                // Through a point on a sliver, from any side.
+                const vector_type at = gSliverPoints[q % gSliverPoints.size()];
+                const vector_type d = V(4 * unit(rng) - 2, 4 * unit(rng) - 2, 4 * unit(rng) - 2);
+                a = V(at.x + d.x, at.y + d.y, at.z + d.z);
+                b = V(at.x - d.x, at.y - d.y, at.z - d.z);
+            }
             segments.push_back({a, b});
         }
+        // Without length; reaching beyond where float searches have room.
+        segments.push_back({V(0.5f, 0.5f, 0.5f), V(0.5f, 0.5f, 0.5f)});
+        segments.push_back({V(1.5f, 4, 1.5f), V(1.5f, -1e20f, 1.5f)});
         const auto [indexed, walked] =
             IndexedAndWalked(segments, [](const auto& s) { return NearestOnSegment(s.first, s.second); });
         int hits = 0;
@@ -203,12 +242,114 @@ TEST_F(QueryIndexTest, NearestSegmentHitIsTheWalksOneOnSeamsAndTies) {
             hits += indexed[q].hit;
         }
         EXPECT_GT(hits, 150);
+        EXPECT_EQ(1, indexed.back().hit);
     }
     // A hit beyond the running nearest distance still counts as a hit.
     vecDistance = 0.5f;
     vector_type at{0, 0, 0};
     EXPECT_EQ(1, CollideLineSegmentWorld(V(0.5f, 4, 0.5f), V(0.5f, -4, 0.5f), &at));
     EXPECT_EQ(0.5f, vecDistance);
+}
+
+// The segment-triangle test also counts a hit at the far corner p1 + p2 - p0
+// of the parallelogram on two edges, which may lie outside the triangle's
+// box: here the segment meets that corner of the first triangle at half its
+// length, before it enters the triangle's box, and the second triangle's
+// plane just after. The nearest hit is the corner, whichever triangle comes
+// first in the list and on either side of the origin.
+TEST_F(QueryIndexTest, HitAtTheParallelogramCornerOutsideTheBoxIsStillTheNearest) {
+    editMode = 4;
+    for (float side : {1.0f, -1.0f})
+        for (bool cornerFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message() << side << " " << cornerFirst);
+            ReturnToNothing(0);
+            InitObjectList();
+            auto corner = [&] { AddTriangle(V(0, 0, 0), V(2 * side, 0, 0), V(2 * side, 2, 1)); };
+            auto wall = [&] { AddTriangle(V(3.2f * side, 1, 0), V(3.2f * side, 3, 0), V(3.2f * side, 2, 2)); };
+            if (cornerFirst) corner();
+            wall();
+            if (!cornerFirst) corner();
+            GenerateLevelFromMesh();
+            const vector_type a = V(8 * side, 2, 2), b = V(0, 2, 0);
+            const SegmentOutcome indexed = NearestOnSegment(a, b);
+            InvalidateTreeIndex();
+            const SegmentOutcome walked = NearestOnSegment(a, b);
+            RebuildTreeIndex();
+            EXPECT_TRUE(SameBits(V(4 * side, 2, 1), walked.at));
+            EXPECT_TRUE(indexed == walked);
+        }
+}
+
+// Where the segment a-b enters the box [lo, hi] (0 at a, 1 at b), or 2
+// when it misses it.
+double EntryOf(vector_type a, vector_type b, vector_type lo, vector_type hi) {
+    double t0 = 0, t1 = 1;
+    const double pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
+    const double l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+    for (int k = 0; k < 3; ++k) {
+        const double d = pb[k] - pa[k];
+        if (d == 0) {
+            if (pa[k] < l[k] || pa[k] > h[k]) return 2;
+            continue;
+        }
+        const double n = (l[k] - pa[k]) / d, f = (h[k] - pa[k]) / d;
+        t0 = std::max(t0, std::min(n, f));
+        t1 = std::min(t1, std::max(n, f));
+    }
+    return t0 <= t1 ? t0 : 2;
+}
+
+// On slivers the segment-triangle test rounds so far that it reports hits
+// well outside the triangle's box. Each case here is a sliver with such a
+// hit on the way to its box and a small wall between the hit and the box:
+// the sliver's hit is the nearest, although its box lies beyond the wall.
+TEST_F(QueryIndexTest, SliverHitsOutsideTheirBoxesStayTheNearest) {
+    editMode = 4;
+    std::mt19937 rng(61);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<std::pair<vector_type, vector_type>> segments;
+    for (int tries = 0; segments.size() < 12 && tries < 1000000; ++tries) {
+        const vector_type base = V(20.0f * float(segments.size()), 0, 0);
+        const vector_type c = V(base.x + 10 * unit(rng), unit(rng), 10 * unit(rng));
+        const vector_type e = V(unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f);
+        const float hair = std::pow(10.0f, -3.0f - 4.0f * unit(rng));
+        vector_type corners[3] = {c, V(c.x + 3 * e.x, c.y + 3 * e.y, c.z + 3 * e.z),
+                                  V(c.x - 3 * e.x + hair * (unit(rng) - 0.5f), c.y - 3 * e.y + hair * (unit(rng) - 0.5f),
+                                    c.z - 3 * e.z + hair * (unit(rng) - 0.5f))};
+        if (tries % 2) std::swap(corners[0], corners[1]);
+        const vector_type at = V(c.x + e.x * unit(rng), c.y + e.y * unit(rng), c.z + e.z * unit(rng));
+        const vector_type d = V(4 * unit(rng) - 2, 4 * unit(rng) - 2, 4 * unit(rng) - 2);
+        vector_type a = V(at.x + d.x, at.y + d.y, at.z + d.z), b = V(at.x - d.x, at.y - d.y, at.z - d.z);
+        vector_type hit;
+        if (LineSegmentCollidesWithTriangle(corners, &a, &b, &hit) != 1) continue;
+        vector_type lo = corners[0], hi = corners[0];
+        for (const vector_type& p : corners) {
+            lo = V(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = V(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+        const double length = vectorDistance(a, b);
+        const double tHit = vectorDistance(a, hit) / length, tBox = EntryOf(a, b, lo, hi);
+        if (tBox > 1 || tBox - tHit < 0.02) continue;
+        // A wall across the segment halfway between the hit and the box.
+        const float t = float(0.5 * (tHit + tBox));
+        const vector_type m = V(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z));
+        vector_type dir = V(b.x - a.x, b.y - a.y, b.z - a.z);
+        vector_type side = CrossProduct(dir, std::fabs(dir.x) < std::fabs(dir.y) ? V(1, 0, 0) : V(0, 1, 0));
+        Normalize(&side);
+        vector_type up = CrossProduct(dir, side);
+        Normalize(&up);
+        const float r = 0.05f;
+        AddTriangle(corners[0], corners[1], corners[2]);
+        AddTriangle(V(m.x + r * up.x, m.y + r * up.y, m.z + r * up.z),
+                    V(m.x + r * side.x - r * up.x, m.y + r * side.y - r * up.y, m.z + r * side.z - r * up.z),
+                    V(m.x - r * side.x - r * up.x, m.y - r * side.y - r * up.y, m.z - r * side.z - r * up.z));
+        segments.push_back({a, b});
+    }
+    ASSERT_EQ(12u, segments.size());
+    GenerateLevelFromMesh();
+    const auto [indexed, walked] =
+        IndexedAndWalked(segments, [](const auto& s) { return NearestOnSegment(s.first, s.second); });
+    for (size_t q = 0; q < segments.size(); ++q) EXPECT_TRUE(indexed[q] == walked[q]) << "segment " << q;
 }
 
 TEST_F(QueryIndexTest, SearchesFollowEveryChangeOfTheLevelMesh) {

@@ -1,0 +1,87 @@
+// The four-wide hierarchy: a binary hierarchy with one item per leaf, each
+// node's children gathered by opening the largest inner child until four
+// are collected.
+#include "world/query_bvh_wide.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+double HalfArea(const BoxHierarchy::Node& n) {
+    const double x = double(n.max[0]) - n.min[0], y = double(n.max[1]) - n.min[1], z = double(n.max[2]) - n.min[2];
+    return x * y + y * z + z * x;
+}
+}  // namespace
+
+void WideBoxHierarchy::Clear() {
+    nodes_.clear();
+    nodes_.shrink_to_fit();
+}
+
+void WideBoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& items,
+                             std::vector<uint32_t>* leafOrder) {
+    Clear();
+    leafOrder->clear();
+    if (boxes.empty()) return;
+    BoxHierarchy binary;
+    binary.Build(boxes, items, 1);
+    for (uint32_t slot = 0; slot < binary.Size(); ++slot) leafOrder->push_back(binary.IdAt(slot));
+    nodes_.reserve(binary.Size() / 2 + 1);
+
+    // Each job fills wide node `wide` with the children of binary node `from`.
+    std::vector<std::pair<uint32_t, uint32_t>> jobs{{0u, 0u}};
+    nodes_.emplace_back();
+    while (!jobs.empty()) {
+        const auto [wide, from] = jobs.back();
+        jobs.pop_back();
+        uint32_t gathered[4];
+        int count = 0;
+        const BoxHierarchy::Node& root = binary.NodeAt(from);
+        if (root.count) {
+            gathered[count++] = from;  // a lone item
+        } else {
+            gathered[count++] = root.start;
+            gathered[count++] = root.start + 1;
+            while (count < 4) {
+                int open = -1;
+                double largest = -1.0;
+                for (int c = 0; c < count; ++c) {
+                    const BoxHierarchy::Node& n = binary.NodeAt(gathered[c]);
+                    if (!n.count && HalfArea(n) > largest) {
+                        largest = HalfArea(n);
+                        open = c;
+                    }
+                }
+                if (open < 0) break;
+                const uint32_t first = binary.NodeAt(gathered[open]).start;
+                gathered[open] = first;
+                gathered[count++] = first + 1;
+            }
+        }
+        for (int c = 0; c < 4; ++c) {
+            float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+            uint32_t child = kNone;
+            if (c < count) {
+                const BoxHierarchy::Node& n = binary.NodeAt(gathered[c]);
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = n.min[k];
+                    hi[k] = n.max[k];
+                }
+                if (n.count) {
+                    child = kItem | binary.IdAt(n.start);
+                } else {
+                    child = uint32_t(nodes_.size());
+                    nodes_.emplace_back();
+                    jobs.push_back({child, gathered[c]});
+                }
+            }
+            Node& node = nodes_[wide];
+            for (int k = 0; k < 3; ++k) {
+                node.lo[k][c] = lo[k];
+                node.hi[k][c] = hi[k];
+            }
+            node.child[c] = child;
+        }
+    }
+    nodes_.shrink_to_fit();
+}
