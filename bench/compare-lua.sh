@@ -8,7 +8,8 @@
 # figure is the median of ROUNDS runs; the ratio is executor statements/s over
 # Lua statements/s.
 # Also prints the executor's mixed loop, its loop of world instructions
-# (time, randi, spin, put, move), and the end-to-end check: the int loop run
+# (time, randi, spin, put, move; with the operands kept from compiling and
+# with the text scanned on every run), and the end-to-end check: the int loop run
 # 1e8 times in the first pass of a game under
 # "korvane-player --headless --frames 1" against the same single pass of 1e8
 # turns in process. Both are timed the same way, in CPU seconds of the whole
@@ -92,12 +93,14 @@ done
 
 mixed=()
 world=()
+worldText=()
 for round in $(seq 1 "$ROUNDS"); do
   mixed+=("$(kve_rate BM_ScriptMixedLoop)")
   world+=("$(kve_rate BM_ScriptWorldLoop)")
+  worldText+=("$(kve_rate BM_ScriptWorldLoopOnText)")
 done
 python3 -c "print('mixed loop (seti, setf, if on floats, sets, append, output to no console): %.1f M statements/s' % ($(median "${mixed[@]}") / 1e6))"
-python3 -c "print('world loop (time, randi, spin, put, move on the player): %.1f M statements/s' % ($(median "${world[@]}") / 1e6))"
+python3 -c "print('world loop (time, randi, spin, put, move on the player): %.1f M statements/s, %.1f with the text scanned on every run' % ($(median "${world[@]}") / 1e6, $(median "${worldText[@]}") / 1e6))"
 
 # End to end: the int loop in the first pass of a game, start-up excluded
 # (measured on a game whose script is empty), against one pass of the same

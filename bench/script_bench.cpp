@@ -12,14 +12,19 @@ namespace {
 
 // Compiles "setup / repeat N / body / endrepeat" and runs one pass per
 // iteration; `statements` is the number of statements one turn of the body
-// executes.
-void RunLoop(benchmark::State& state, const std::string& setup, const std::string& body, double statements) {
+// executes. Without `keptReads` the compiled lines drop the reads of their
+// text made when they were compiled, and their handlers scan the text on
+// every run.
+void RunLoop(benchmark::State& state, const std::string& setup, const std::string& body, double statements,
+             bool keptReads = true) {
     KVE_ResetAllState();
     BuiltScriptCommandArrays();
     toConsole = nullptr;  // output lines go nowhere
     const long count = static_cast<long>(state.range(0));
     const std::string text = setup + "repeat " + std::to_string(count) + "\r" + body + "endrepeat\r";
     KVE_scripter* script = NewKVEScript(text.c_str());
+    if (!keptReads)
+        for (KVE_comscrinstr* c = script->allCompiled; c; c = c->next) c->fields.reset();
     for (auto _ : state) {
         script->startWith = script->allCompiled;
         ExecuteCompiledKVEScript(script);
@@ -57,9 +62,10 @@ void BM_ScriptMixedLoop(benchmark::State& state) {
 
 // Instructions of the world with operands fixed by their text, on the
 // player: the clock, a random number, a turn, a placement and a move.
-void BM_ScriptWorldLoop(benchmark::State& state) {
-    RunLoop(state, "", "time 2\rrandi 1,6,3\rspin 10,20,30\rput 1,2,3\rmove 0.5\r", 5);
-}
+const char kWorldLoop[] = "time 2\rrandi 1,6,3\rspin 10,20,30\rput 1,2,3\rmove 0.5\r";
+void BM_ScriptWorldLoop(benchmark::State& state) { RunLoop(state, "", kWorldLoop, 5); }
+// The same with every handler scanning its text on each run.
+void BM_ScriptWorldLoopOnText(benchmark::State& state) { RunLoop(state, "", kWorldLoop, 5, false); }
 
 // The register arithmetic of earlier versions of this benchmark: four
 // statements of both kinds per turn.
@@ -77,4 +83,5 @@ BENCHMARK(BM_ScriptFloatLoop)->Arg(1000000);
 BENCHMARK(BM_ScriptBranchLoop)->Arg(1000000);
 BENCHMARK(BM_ScriptMixedLoop)->Arg(100000);
 BENCHMARK(BM_ScriptWorldLoop)->Arg(100000);
+BENCHMARK(BM_ScriptWorldLoopOnText)->Arg(100000);
 BENCHMARK(BM_ExecutorArithmeticLoop)->Arg(1000);

@@ -41,7 +41,12 @@ void kveinstr_teampoke(char* parms, char* buffer) {
     int a = 1, b = 1;
     char teamText[64] = "";
     if (parms) KVE_Scan(parms, KVE_Read::kTeamPoke, &a, &b, teamText);
-    const int team = teamText[0] ? std::atoi(teamText) : gScriptVars.ints[0];
+    int team = gScriptVars.ints[0];
+    if (teamText[0]) {
+        // A compiled line's team number was read with its text.
+        const KVE_FieldRead* kept = KVE_FindRead(parms, KVE_Read::kTeamPoke);
+        team = kept ? kept->fields[2].i : std::atoi(teamText);
+    }
     RunPoke(a, b, 1, [team](vector_type p, vector_type w) { return StandardTeamCollision(p, w, team); }, buffer);
 }
 

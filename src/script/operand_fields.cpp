@@ -3,6 +3,7 @@
 #include "script/operand_fields.h"
 
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 
 #include "script/KVE_Scripts.h"
@@ -119,6 +120,7 @@ int ScanFields(const char* text, const char* format, std::vector<KVE_Field>* out
                 field.kind = 's';
                 r = std::sscanf(p, piece.c_str(), buf.data(), &used);
                 field.s = buf.data();
+                field.i = std::atoi(buf.data());  // the text as a whole number (the team of teampoke)
                 break;
             }
             default: return count;

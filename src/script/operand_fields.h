@@ -53,7 +53,7 @@ enum class KVE_Read : unsigned char {
 // One field as read.
 struct KVE_Field {
     char kind = 0;  // 'd' int, 'l' long, 'f' float, 'c' char, 's' text
-    int i = 0;
+    int i = 0;      // kind 'd'; for a text, the text read as by atoi
     long l = 0;
     float f = 0;
     double d = 0;
