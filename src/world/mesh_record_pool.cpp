@@ -70,7 +70,16 @@ void* MapBlock(size_t bytes) {
 
 void ReleaseIfEmpty(std::map<uintptr_t, Block>::iterator it) {
     Block& b = it->second;
-    if (b.live != 0 || b.filling) return;
+    if (b.live != 0) return;
+    if (b.filling) {
+        // Every record of the block being filled is gone (the level was torn
+        // down): the block goes too, rather than keep the pages those records
+        // used until the rest of it is handed out.
+        Pool& p = *b.pool;
+        p.block = 0;
+        p.info = nullptr;
+        p.next = p.stop = p.populated = nullptr;
+    }
     const size_t bytes = b.end - it->first;
     void* start = reinterpret_cast<void*>(it->first);
     if (b.mapped) munmap(start, (bytes + kPage - 1) & ~(kPage - 1));

@@ -171,9 +171,10 @@ TEST_F(ImportTest, ImportedRecordsAreFreedWithTheLevelWhicheverWayTheyWereMade) 
     for (mesh_vert* v = baseMeshVert.next; v; v = v->next) v->selected = v->pos.x == 0.0f ? 1 : 0;
     DeleteVertices(0);
     EXPECT_EQ(unsigned(2 * kSide * kSide - 2 * kSide), CountLevelTriangles());  // the added one too
-    // ...and deleting the rest gives every block back but the ones being filled.
+    // ...and deleting the rest gives every block back, the ones being filled
+    // too (their used pages would otherwise stay until they are filled up).
     DeleteVertices(1);
-    EXPECT_LE(MeshRecordBlocks(), size_t(3));
+    EXPECT_EQ(MeshRecordBlocks(), size_t(0));
 }
 
 TEST_F(ImportTest, ImportedVerticesFollowTheLevelAndTakeTheSelection) {
