@@ -14,11 +14,13 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
@@ -42,6 +44,11 @@ const std::string& GameFolder() {
         fs::copy_file(demo / "Models" / "block.wtf", dir / "Models" / "block.wtf", fs::copy_options::overwrite_existing);
         fs::copy_file(demo / "Data" / "spin.txt", dir / "Data" / "spin.txt", fs::copy_options::overwrite_existing);
         std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("kve_world_bench_" + std::to_string(getpid()))); });
+        // A game's files are older than its run. Files written in the last
+        // two seconds are compared byte for byte each time they are used
+        // again, since a second write within the file system's clock tick
+        // would not show in their times; the bench waits that out.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
         return dir.string() + "/";
     }();
     return folder;

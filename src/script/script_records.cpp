@@ -9,6 +9,7 @@
 
 #include "script/KVE_Diagnostics.h"
 #include "script/KVE_Scripts.h"
+#include "script/script_file_cache.h"
 
 KVE_scripter baseScript = {};
 KVE_scripter* scriptPtr = nullptr;
@@ -164,7 +165,7 @@ void KVESetScript(const char* shortFileArg, int evMask) {
 
     char fullPath[2 * kPathSize];
     int written = std::snprintf(fullPath, sizeof fullPath, "%s%s", routePath, shortFile);
-    int r = (written < 0 || written >= static_cast<int>(sizeof fullPath)) ? 0 : ReadScriptFile(fullPath, text);
+    int r = (written < 0 || written >= static_cast<int>(sizeof fullPath)) ? 0 : ReadScriptFileKept(fullPath, text);
     if (r == 0) {
         char msg[2 * kPathSize + 64];
         std::snprintf(msg, sizeof msg, "//Error loading script: \"%s\"\n", toGame ? fullPath : shortFile);
@@ -182,7 +183,7 @@ void KVESetScript(const char* shortFileArg, int evMask) {
         KVE_CopyString(found->contents, text);
         FindBugsInScript(text);
         CompileScript(found);
-        KVE_DiagnoseScriptText(found->signature, found->contents);
+        KVE_DiagnoseScriptTextOnce(found->signature, found->contents);
     } else {
         target = NewKVEScript(text);
         KVE_CopyString(target->signature, shortFile);
@@ -196,7 +197,7 @@ void KVESetScript(const char* shortFileArg, int evMask) {
         } else {
             selHuman->scripts = target;
         }
-        KVE_DiagnoseScriptText(target->signature, target->contents);
+        KVE_DiagnoseScriptTextOnce(target->signature, target->contents);
         // An object's script runs only on the events of its mask.
         if (!toGame && evMask <= 0) {
             const std::string what = "script \"" + std::string(shortFile) + "\" attached to an object " +
@@ -244,6 +245,7 @@ void DisposeAllMacros() {
     macroScript* m = baseMacro.next;
     baseMacro.next = nullptr;
     macroPtr = nullptr;
+    KVE_NoteMacrosDropped();
     while (m) {
         macroScript* next = m->next;
         DisposeScript(m->theScript);

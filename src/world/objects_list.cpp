@@ -4,6 +4,7 @@
 
 #include "KVE.h"
 #include "models/KVE_Models.h"
+#include "models/parsed_model_cache.h"
 #include "script/KVE_Scripts.h"
 #include "world/KVE_Objects.h"
 #include "world/object_name_index.h"
@@ -77,7 +78,7 @@ human_being* AddHuman2(const char* modelName) {
     kvnmdl* mdl = new kvnmdl();
     mdl->next = nullptr;
     mdl->parent = h;
-    if (!Load_Korvane_Mdl(path, mdl)) {
+    if (!LoadObjectModel(path, mdl)) {
         Dispose_Korvane_Mdl(mdl);
         ObjectIndexRemoving(h, last, nullptr);
         delete h;

@@ -1,0 +1,177 @@
+// Copying a loaded native model into a new record: every list and array the
+// loader made is made again, and every pointer between the model's own parts
+// (bones, vertices, animations) points into the copy.
+#include <cstring>
+
+#include "models/KVE_Models.h"
+#include "models/native_reader.h"
+#include "models/parsed_model_cache.h"
+
+namespace {
+
+template <class T>
+T* CopyArray(const T* from, size_t count) {
+    if (!from) return nullptr;
+    T* to = new T[count ? count : 1]();
+    if (count) std::memcpy(to, from, sizeof(T) * count);
+    return to;
+}
+
+template <class T>
+T* CopyMeshRecord(const T* from) {
+    T* to = NewMeshRecord<T>();
+    if (to) std::memcpy(to, from, sizeof(T));
+    return to;
+}
+
+// The loader's own shape: vertex k is vlist[k], numbered k, in list order;
+// nothing points outside the model. Only such a model is copied.
+bool LoaderShaped(const kvnmdl& m) {
+    unsigned int k = 0;
+    for (const mesh_vert* v = m.baseMeshVert.next; v; v = v->next, ++k) {
+        if (k >= m.numVertices || !m.vlist || m.vlist[k] != v || v->index != k) return false;
+        if (v->theBone || v->parent) return false;
+    }
+    if (k != m.numVertices) return false;
+    for (const level_triangle* t = m.baseLT.next; t; t = t->next) {
+        if (t->thePlane || t->shadowPolys || t->boundingBox.next || t->boundingBox.sub1 ||
+            t->boundingBox.sub2 || t->boundingBox.parent)
+            return false;
+        for (const mesh_vert* v : t->vertexPtrs)
+            if (!v || v->index >= m.numVertices || m.vlist[v->index] != v) return false;
+    }
+    for (const mesh_edge* e = m.baseEdge.next; e; e = e->next) {
+        for (const mesh_vert* v : {e->v1, e->v2})
+            if (!v || v->index >= m.numVertices || m.vlist[v->index] != v) return false;
+    }
+    if (!m.bones || !m.timelines || !m.boneOrder || !m.boneParents || !m.boneMatrices || !m.boneNormalMatrices)
+        return false;
+    const unsigned int n = m.numBones + 1;
+    for (unsigned int b = 0; b < n; ++b) {
+        const kvnbone& bone = m.bones[b];
+        if (bone.parent && (bone.parent < m.bones || bone.parent >= m.bones + n)) return false;
+        for (unsigned int s = 0; s < bone.numSubBones; ++s)
+            if (!bone.subBones || bone.subBones[s] < m.bones || bone.subBones[s] >= m.bones + n) return false;
+        if (bone.numIndices && !bone.indices) return false;
+        const kvnbonetimeline& tl = m.timelines[b];
+        if (tl.whichAnimation &&
+            (!m.animations || tl.whichAnimation < m.animations || tl.whichAnimation >= m.animations + m.numAnimations))
+            return false;
+        if (tl.numInstructions < 0 || (tl.numInstructions > 0 && !tl.instructions)) return false;
+    }
+    for (unsigned int i = 0; i < m.numMaterials; ++i)
+        if (m.materials[i].triangleTextures) return false;
+    unsigned int fixes = 0;
+    for (const kvnuvvtxfix* f = m.uvfixes.next; f; f = f->next) ++fixes;
+    return fixes == m.numUVFixesVertices && (fixes == 0 || m.uvfixesPtrs);
+}
+
+}  // namespace
+
+int CopyKorvaneMdl(const kvnmdl* from, kvnmdl* to) {
+    if (!from || !to || !LoaderShaped(*from)) return 0;
+    const kvnmdl& m = *from;
+    human_being* const parent = to->parent;
+    kvnmdl* const next = to->next;
+    *to = m;
+    const size_t nv = m.numVertices;
+    const size_t slots = nv + m.numUVFixesVertices;
+    const unsigned int nb = m.numBones + 1;
+
+    // Vertices, in list order; vlist follows.
+    to->vlist = new mesh_vert*[nv ? nv : 1]();
+    mesh_vert* vTail = &to->baseMeshVert;
+    for (const mesh_vert* v = m.baseMeshVert.next; v; v = v->next) {
+        mesh_vert* c = CopyMeshRecord(v);
+        c->next = nullptr;
+        vTail->next = c;
+        vTail = c;
+        to->vlist[c->index] = c;
+    }
+    vTail->next = nullptr;
+    auto vertexOf = [&](const mesh_vert* v) { return to->vlist[v->index]; };
+
+    mesh_edge* eTail = &to->baseEdge;
+    for (const mesh_edge* e = m.baseEdge.next; e; e = e->next) {
+        mesh_edge* c = CopyMeshRecord(e);
+        c->v1 = vertexOf(e->v1);
+        c->v2 = vertexOf(e->v2);
+        c->next = nullptr;
+        eTail->next = c;
+        eTail = c;
+    }
+    eTail->next = nullptr;
+
+    level_triangle* tTail = &to->baseLT;
+    for (const level_triangle* t = m.baseLT.next; t; t = t->next) {
+        level_triangle* c = CopyMeshRecord(t);
+        for (int k = 0; k < 3; ++k) c->vertexPtrs[k] = vertexOf(t->vertexPtrs[k]);
+        c->next = nullptr;
+        tTail->next = c;
+        tTail = c;
+    }
+    tTail->next = nullptr;
+
+    kvnuvvtxfix* fTail = &to->uvfixes;
+    to->uvfixesPtrs = m.uvfixesPtrs ? new kvnuvvtxfix*[m.numUVFixesVertices ? m.numUVFixesVertices : 1]() : nullptr;
+    unsigned int k = 0;
+    for (const kvnuvvtxfix* f = m.uvfixes.next; f; f = f->next, ++k) {
+        kvnuvvtxfix* c = new kvnuvvtxfix(*f);
+        c->next = nullptr;
+        fTail->next = c;
+        fTail = c;
+        if (to->uvfixesPtrs) to->uvfixesPtrs[k] = c;
+    }
+    fTail->next = nullptr;
+
+    to->va = CopyArray(m.va, 3 * nv + 1);
+    to->vertexNormals = CopyArray(m.vertexNormals, 3 * slots + 1);
+    to->tva = CopyArray(m.tva, 3 * slots + 1);
+    to->tvertexNormals = CopyArray(m.tvertexNormals, 3 * slots + 1);
+
+    to->materials = m.materials ? new kvnmtrl[m.numMaterials ? m.numMaterials : 1]() : nullptr;
+    for (unsigned int i = 0; i < m.numMaterials; ++i) {
+        const kvnmtrl& a = m.materials[i];
+        kvnmtrl& b = to->materials[i];
+        b = a;
+        b.indices = CopyArray(a.indices, 3 * static_cast<size_t>(a.numTriangles));
+        b.faceNormals = CopyArray(a.faceNormals, 3 * static_cast<size_t>(a.numTriangles));
+        // A textured material keeps a UV pair per slot (per vertex before the
+        // fixes grew it).
+        b.UVs = CopyArray(a.UVs, 2 * (m.numUVFixesVertices ? slots : nv));
+    }
+
+    to->bones = new kvnbone[nb]();
+    for (unsigned int b = 0; b < nb; ++b) {
+        const kvnbone& a = m.bones[b];
+        kvnbone& c = to->bones[b];
+        c = a;
+        c.indices = CopyArray(a.indices, a.numIndices);
+        c.parent = a.parent ? to->bones + (a.parent - m.bones) : nullptr;
+        c.subBones = a.subBones ? new kvnbone*[a.numSubBones ? a.numSubBones : 1]() : nullptr;
+        for (unsigned int s = 0; s < a.numSubBones; ++s) c.subBones[s] = to->bones + (a.subBones[s] - m.bones);
+    }
+
+    to->animations = m.animations ? new kvnanim[m.numAnimations ? m.numAnimations : 1]() : nullptr;
+    for (unsigned int a = 0; a < m.numAnimations; ++a) {
+        to->animations[a] = m.animations[a];
+        to->animations[a].instructions = CopyArray(m.animations[a].instructions, m.animations[a].numInstructions);
+    }
+
+    to->timelines = new kvnbonetimeline[nb]();
+    for (unsigned int b = 0; b < nb; ++b) {
+        const kvnbonetimeline& a = m.timelines[b];
+        kvnbonetimeline& c = to->timelines[b];
+        c = a;
+        c.instructions = CopyArray(a.instructions, static_cast<size_t>(a.numInstructions));
+        c.whichAnimation = a.whichAnimation ? to->animations + (a.whichAnimation - m.animations) : nullptr;
+    }
+
+    to->boneOrder = CopyArray(m.boneOrder, nb);
+    to->boneParents = CopyArray(m.boneParents, nb);
+    to->boneMatrices = CopyArray(m.boneMatrices, 16 * static_cast<size_t>(nb));
+    to->boneNormalMatrices = CopyArray(m.boneNormalMatrices, 16 * static_cast<size_t>(nb));
+    to->parent = parent;
+    to->next = next;
+    return 1;
+}
