@@ -101,6 +101,10 @@ struct human_being {
     int saveAsLevelModel;
     int isScenery;
     human_being* next;
+    // The record before this one in the list (the list head for the first),
+    // as the list operations last linked it; a hint that removal checks
+    // before it trusts it, so that removing needs no walk of the list.
+    human_being* listPrev;
 };
 
 // ---------------------------------------------------------------------------

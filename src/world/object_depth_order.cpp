@@ -126,8 +126,11 @@ void SortHumansForBlending() {
     OrderFarToNear(baseHuman);
     int number = 0;
     human_being* last = nullptr;
+    human_being* before = baseHuman;
     for (human_being* h = baseHuman->next; h; h = h->next) {
         h->number = number++;
+        h->listPrev = before;
+        before = h;
         last = h;
     }
     ObjectIndexRelinked(baseHuman->next, last);

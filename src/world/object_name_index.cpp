@@ -3,6 +3,7 @@
 #include "world/object_name_index.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +27,13 @@ struct NameKey {
     bool operator==(const NameKey& o) const { return View() == o.View(); }
 };
 
+// What the index holds on one object: the name and identity number it is
+// filed under.
+struct Filed {
+    NameKey name;
+    long id = 0;
+};
+
 struct NameKeyHash {
     size_t operator()(const NameKey& k) const { return std::hash<std::string_view>()(k.View()); }
 };
@@ -42,6 +50,7 @@ public:
     void Reset() {
         byName_.clear();
         byObject_.clear();
+        ids_.clear();
         freeFrom_.clear();
         first_ = nullptr;
         last_ = nullptr;
@@ -60,7 +69,8 @@ public:
         if (!first_) first_ = h;
         last_ = h;
         NameKey key(h->name);
-        byObject_[h] = key;
+        byObject_[h] = Filed{key, h->ID};
+        ids_.insert(h->ID);
         Enter(key, h);
         Watch(h, key);
     }
@@ -71,7 +81,8 @@ public:
             inStep_ = false;
             return;
         }
-        Leave(it->second, h);
+        Leave(it->second.name, h);
+        ids_.erase(ids_.find(it->second.id));
         byObject_.erase(it);
         if (watched_ == h) watched_ = nullptr;
         if (first_ == h) first_ = after;
@@ -86,10 +97,35 @@ public:
         }
         NameKey key(h->name);
         Watch(h, key);
-        if (key == it->second) return;
-        Leave(it->second, h);
-        it->second = key;
+        if (key == it->second.name) return;
+        Leave(it->second.name, h);
+        it->second.name = key;
         Enter(key, h);
+    }
+
+    void Numbered(human_being* h) {
+        auto it = byObject_.find(h);
+        if (!InStep() || it == byObject_.end()) {
+            inStep_ = false;
+            return;
+        }
+        ids_.erase(ids_.find(it->second.id));
+        it->second.id = h->ID;
+        ids_.insert(h->ID);
+    }
+
+    bool LargestID(long* id) {
+        if (!baseHuman) return false;
+        if (!InStep()) Rebuild();
+        if (ids_.empty()) return false;
+        *id = *ids_.rbegin();
+        return true;
+    }
+
+    bool Holds(const human_being* h) {
+        if (!baseHuman || !h) return false;
+        if (!InStep()) Rebuild();
+        return byObject_.count(const_cast<human_being*>(h)) != 0;
     }
 
     void Relinked(human_being* first, human_being* last) {
@@ -156,10 +192,14 @@ private:
         Reset();
         if (!baseHuman) return;
         first_ = baseHuman->next;
+        human_being* before = baseHuman;
         for (human_being* h = baseHuman->next; h; h = h->next) {
             NameKey key(h->name);
-            byObject_[h] = key;
+            byObject_[h] = Filed{key, h->ID};
+            ids_.insert(h->ID);
             Enter(key, h);
+            h->listPrev = before;
+            before = h;
             last_ = h;
         }
     }
@@ -228,7 +268,8 @@ private:
     }
 
     std::unordered_map<NameKey, NameEntry, NameKeyHash> byName_;
-    std::unordered_map<human_being*, NameKey> byObject_;
+    std::unordered_map<human_being*, Filed> byObject_;
+    std::multiset<long> ids_;  // identity numbers of the listed objects
     std::unordered_map<std::string, unsigned long> freeFrom_;
     human_being* first_ = nullptr;
     human_being* last_ = nullptr;
@@ -253,5 +294,8 @@ human_being* ObjectIndexFind(const char* name, const human_being* other) {
     return gIndex.Find(name, other);
 }
 human_being* ObjectIndexLast() { return gIndex.Last(); }
+void ObjectIndexNumbered(human_being* h) { gIndex.Numbered(h); }
+bool ObjectIndexLargestID(long* id) { return gIndex.LargestID(id); }
+bool ObjectIndexHolds(const human_being* h) { return gIndex.Holds(h); }
 unsigned long ObjectIndexFirstFreeNumber(const char* base) { return gIndex.FirstFreeNumber(base); }
 void ObjectIndexNumberTaken(const char* base, unsigned long n) { gIndex.NumberTaken(base, n); }

@@ -1,5 +1,6 @@
-// The index of the object list: objects by name, the list's last record and,
-// per name base, the lowest number that may still be free. It lets naming,
+// The index of the object list: objects by name and by identity number, the
+// list's last record and, per name base, the lowest number that may still be
+// free. It lets naming,
 // look-up by name and appending run in constant expected time while giving
 // exactly the answers of a walk of the list.
 //
@@ -29,6 +30,13 @@ void ObjectIndexRelinked(human_being* first, human_being* last);
 human_being* ObjectIndexFind(const char* name, const human_being* other = nullptr);
 // The list's last record, the sentinel when the list is empty.
 human_being* ObjectIndexLast();
+// h's identity number has changed.
+void ObjectIndexNumbered(human_being* h);
+// The largest identity number of a listed object; false when the list is
+// empty.
+bool ObjectIndexLargestID(long* id);
+// Whether h is a listed object.
+bool ObjectIndexHolds(const human_being* h);
 
 // The smallest number n from which "base n" names may be free: every lower
 // number's name was taken when last seen. At least 1.

@@ -73,6 +73,7 @@ human_being* AddHuman2(const char* modelName) {
     ZeroHuman(h);
     h->tempf[0] = 100.0f;
     h->next = nullptr;
+    h->listPrev = last;
     ObjectIndexAppended(h);
 
     kvnmdl* mdl = new kvnmdl();
@@ -89,6 +90,7 @@ human_being* AddHuman2(const char* modelName) {
     h->mdl = mdl;
     BuildFreeHumanNameByModelSignature(h);
     h->ID = gBiggestID++;
+    ObjectIndexNumbered(h);
     mdl->parallelepipedShape = 0;
     humanPtr = h;
     return h;
@@ -160,25 +162,39 @@ void DisposeHuman(human_being* h) {
     delete h;
 }
 
+namespace {
+
+// The record before h in the list, null when h is not listed. The hint the
+// list operations keep is used when it holds; otherwise the list is walked.
+human_being* ListPredecessor(human_being* h) {
+    human_being* hint = ObjectIndexHolds(h) ? h->listPrev : nullptr;
+    if (hint && (hint == baseHuman || ObjectIndexHolds(hint)) && hint->next == h) return hint;
+    for (human_being* p = baseHuman; p->next; p = p->next)
+        if (p->next == h) return p;
+    return nullptr;
+}
+
+}  // namespace
+
 void RemoveHuman(human_being* h) {
     if (!h || !baseHuman || !baseHuman->next) return;
-    for (humanPtr = baseHuman; humanPtr->next; humanPtr = humanPtr->next) {
-        if (humanPtr->next != h) continue;
-        human_being* before = humanPtr;
+    if (human_being* before = ListPredecessor(h)) {
         human_being* after = h->next;
         ObjectIndexRemoving(h, before, after);
         DisposeHuman(h);
         before->next = after;
-        break;
+        if (after) after->listPrev = before;
     }
-    long biggest = -1;
-    for (humanPtr = baseHuman->next; humanPtr; humanPtr = humanPtr->next) {
-        if (biggest < 0) biggest = 0;
-        if (humanPtr->ID > biggest) biggest = humanPtr->ID;
-        if (!humanPtr->next) break;
+    // The next number is one above the largest living one (0 at least).
+    long biggest = 0;
+    if (ObjectIndexLargestID(&biggest)) {
+        gBiggestID = (biggest < 0 ? 0 : biggest) + 1;
+    } else {
+        gBiggestID = 0;
     }
-    gBiggestID = biggest < 0 ? 0 : biggest + 1;
-    if (!humanPtr) humanPtr = baseHuman;
+    // The cursor ends where a walk of the list would leave it: on the last
+    // record.
+    humanPtr = ObjectIndexLast();
 }
 
 void DisposeAllHumans() {
