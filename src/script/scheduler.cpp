@@ -1,6 +1,7 @@
 // Scheduling: one pass of every game script per frame, and passes of object
 // scripts whose event mask matches a raised event.
 #include "script/KVE_Scripts.h"
+#include "world/object_prefetch.h"
 
 void HandleGameScripts() {
     scriptPtr = baseScript.next;
@@ -84,10 +85,26 @@ void ExecuteHumanScriptsForMask(human_being* hum, long mask) { RunObjectScripts(
 
 void HandleHumanScriptsForMask(long mask) {
     if (!baseHuman) return;
+    // What a pass reads first: the object's script list, the first script's
+    // mask and running state, and the line it starts with.
+    KVE_ObjectWalkAhead ahead([](const human_being* o, int distance) {
+        if (distance == 3) {
+            KVE_Prefetch(&o->scripts);
+        } else if (const KVE_scripter* s = o->scripts) {
+            if (distance == 2) {
+                KVE_Prefetch(&s->executionStart);
+                KVE_Prefetch(&s->eventMask);
+                KVE_Prefetch(&s->startWith);
+            } else {
+                KVE_Prefetch(s->startWith);
+            }
+        }
+    });
     // The walk keeps its own place: scripts move the shared cursor when they
     // look objects up by name, and the walk must neither repeat nor skip
     // objects because of that. The cursor is set to each object in turn.
     for (human_being* h = baseHuman->next; h; h = h->next) {
+        ahead.Ahead(h);
         humanPtr = h;
         // An object removed by a script of another object (through an event)
         // ends the walk for this frame: its place in the list is gone.

@@ -1,0 +1,42 @@
+// Fetching the records of the objects ahead of a walk of the object list.
+// In a large world the records of one object lie far from the next one's
+// and no cache holds them; each walk step would wait for memory several
+// times. Asking for the records a few objects ahead lets those waits run
+// side by side with the work on the current object. Fetching changes no
+// value and never follows a pointer that the walk would not follow.
+#pragma once
+
+#include <cstddef>
+
+#include "KVE.h"
+
+// Asks for the cache lines of a record field, without waiting for them.
+template <class T>
+inline void KVE_Prefetch(const T* p) {
+    if (p) __builtin_prefetch(p);
+}
+
+// Runs along a list walk: before the walk works on object h, Ahead(h)
+// asks for the link of the object three ahead and for what fetch(o, d)
+// names of the objects d = 3, 2 and 1 ahead: the nearer the object, the
+// deeper the parts it may name, since the records leading to them were
+// asked for by the earlier steps.
+template <class Fetch>
+class KVE_ObjectWalkAhead {
+public:
+    explicit KVE_ObjectWalkAhead(Fetch fetch) : fetch_(fetch) {}
+    void Ahead(const human_being* h) {
+        const human_being* one = h ? h->next : nullptr;
+        const human_being* two = one ? one->next : nullptr;
+        const human_being* three = two ? two->next : nullptr;
+        if (three) {
+            KVE_Prefetch(&three->next);
+            fetch_(three, 3);
+        }
+        if (two) fetch_(two, 2);
+        if (one) fetch_(one, 1);
+    }
+
+private:
+    Fetch fetch_;
+};
