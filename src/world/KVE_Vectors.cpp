@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "KVE.h"
+#include "world/vector_math_inline.h"
 
 void vector_Set(vector_type* v, float x, float y, float z) {
     v->x = x;
@@ -11,34 +12,17 @@ void vector_Set(vector_type* v, float x, float y, float z) {
 
 vector_type fastVector_Set(float x, float y, float z) { return vector_type{x, y, z}; }
 
-vector_type CrossProduct(vector_type a, vector_type b) {
-    return vector_type{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+vector_type CrossProduct(vector_type a, vector_type b) { return vecmath::Cross(a, b); }
 
-float DotProduct(vector_type a, vector_type b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float DotProduct(vector_type a, vector_type b) { return vecmath::Dot(a, b); }
 
-void Normalize(vector_type* v) {
-    float len = std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
-    if (len == 0.0f) len = 1.0f;  // a zero vector stays zero
-    v->x /= len;
-    v->y /= len;
-    v->z /= len;
-}
+void Normalize(vector_type* v) { vecmath::Normalize(v); }
 
-float vectorDistance(vector_type a, vector_type b) {
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
+float vectorDistance(vector_type a, vector_type b) { return vecmath::Distance(a, b); }
 
 float squareOf(float f) { return f * f; }
 
-vector_type GetNormalOfTrig(vector_type a, vector_type b, vector_type c) {
-    vector_type u{b.x - a.x, b.y - a.y, b.z - a.z};
-    vector_type w{c.x - a.x, c.y - a.y, c.z - a.z};
-    vector_type n = CrossProduct(u, w);
-    Normalize(&n);
-    return n;
-}
+vector_type GetNormalOfTrig(vector_type a, vector_type b, vector_type c) { return vecmath::NormalOfTrig(a, b, c); }
 
 float GetCorrectDegree(float angle) {
     // Guard against values that no number of turns brings into range.

@@ -13,6 +13,8 @@
 #include "world/KVE_Culling.h"
 #include "world/KVE_Mesh.h"
 #include "world/KVE_Objects.h"
+#include "world/query_bvh.h"
+#include "world/vector_math_inline.h"
 
 int gMaxCollisionRecursionDepth = 5;
 int collisionRecursionDepth = 0;
@@ -37,9 +39,9 @@ vector_type Sub(vector_type a, vector_type b) { return {a.x - b.x, a.y - b.y, a.
 vector_type Scale(vector_type a, float k) { return {a.x * k, a.y * k, a.z * k}; }
 vector_type Mul(vector_type a, vector_type b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 vector_type Div(vector_type a, vector_type b) { return {a.x / b.x, a.y / b.y, a.z / b.z}; }
-float Length(vector_type a) { return std::sqrt(DotProduct(a, a)); }
+float Length(vector_type a) { return std::sqrt(vecmath::Dot(a, a)); }
 vector_type Unit(vector_type a) {
-    Normalize(&a);
+    vecmath::Normalize(&a);
     return a;
 }
 
@@ -146,7 +148,7 @@ plane_type planeFromTrig(vector_type normal, vector_type point) {
     p.a = normal.x;
     p.b = normal.y;
     p.c = normal.z;
-    p.d = DotProduct(normal, point);
+    p.d = vecmath::Dot(normal, point);
     return p;
 }
 
@@ -193,19 +195,20 @@ int point_in_face(vector_type* hit_point, vector_type* vert1, vector_type* vert2
     return (alpha >= 0.0f && alpha + beta <= 1.0f) ? 1 : 0;
 }
 
-void checkTriangle(CollisionPacket* colPackage, level_triangle* trig) {
-    CollisionPacket* p = colPackage;
-    if (!trig->vertexPtrs[0] || !trig->vertexPtrs[1] || !trig->vertexPtrs[2]) return;
-    vector_type p1 = Div(trig->vertexPtrs[0]->pos, p->eRadius);
-    vector_type p2 = Div(trig->vertexPtrs[1]->pos, p->eRadius);
-    vector_type p3 = Div(trig->vertexPtrs[2]->pos, p->eRadius);
-    vector_type normal = GetNormalOfTrig(p1, p2, p3);
+namespace {
+// The sweep against one triangle given by its corners in world units.
+void CheckTriangleCorners(CollisionPacket* p, const vector_type* corners) {
+    vector_type p1 = Div(corners[0], p->eRadius);
+    vector_type p2 = Div(corners[1], p->eRadius);
+    vector_type p3 = Div(corners[2], p->eRadius);
+    vector_type normal = vecmath::NormalOfTrig(p1, p2, p3);
     plane_type plane = planeFromTrig(normal, p1);
 
-    if (!isFrontFacingTo(normal, p->normalizedVelocity)) return;
+    // Only triangles facing the move (isFrontFacingTo) stop it.
+    if (!(vecmath::Dot(normal, p->normalizedVelocity) <= 0.0f)) return;
 
-    const float signedDistance = DotProduct(normal, p->basePoint) - plane.d;
-    const float normalDotVelocity = DotProduct(normal, p->velocity);
+    const float signedDistance = vecmath::Dot(normal, p->basePoint) - plane.d;
+    const float normalDotVelocity = vecmath::Dot(normal, p->velocity);
     float t0, t1;
     bool embedded = false;
     if (normalDotVelocity == 0.0f) {
@@ -237,12 +240,12 @@ void checkTriangle(CollisionPacket* colPackage, level_triangle* trig) {
     if (!found) {
         const vector_type velocity = p->velocity;
         const vector_type base = p->basePoint;
-        const float a = DotProduct(velocity, velocity);
+        const float a = vecmath::Dot(velocity, velocity);
         float root;
         for (const vector_type& v : {p1, p2, p3}) {
-            float b = 2.0f * DotProduct(velocity, Sub(base, v));
+            float b = 2.0f * vecmath::Dot(velocity, Sub(base, v));
             vector_type toBase = Sub(v, base);
-            float c = DotProduct(toBase, toBase) - 1.0f;
+            float c = vecmath::Dot(toBase, toBase) - 1.0f;
             if (getLowestRoot(a, b, c, t, &root)) {
                 t = root;
                 found = true;
@@ -253,12 +256,12 @@ void checkTriangle(CollisionPacket* colPackage, level_triangle* trig) {
         for (const auto& edge : edges) {
             vector_type e = Sub(edge[1], edge[0]);
             vector_type w = Sub(edge[0], base);
-            float ee = DotProduct(e, e);
-            float ev = DotProduct(e, velocity);
-            float ew = DotProduct(e, w);
+            float ee = vecmath::Dot(e, e);
+            float ev = vecmath::Dot(e, velocity);
+            float ew = vecmath::Dot(e, w);
             float ea = ee * -a + ev * ev;
-            float eb = ee * (2.0f * DotProduct(velocity, w)) - 2.0f * ev * ew;
-            float ec = ee * (1.0f - DotProduct(w, w)) + ew * ew;
+            float eb = ee * (2.0f * vecmath::Dot(velocity, w)) - 2.0f * ev * ew;
+            float ec = ee * (1.0f - vecmath::Dot(w, w)) + ew * ew;
             if (getLowestRoot(ea, eb, ec, t, &root)) {
                 float f = (ev * root - ew) / ee;
                 if (f >= 0.0f && f <= 1.0f) {
@@ -278,6 +281,14 @@ void checkTriangle(CollisionPacket* colPackage, level_triangle* trig) {
     }
 }
 
+}  // namespace
+
+void checkTriangle(CollisionPacket* colPackage, level_triangle* trig) {
+    if (!trig->vertexPtrs[0] || !trig->vertexPtrs[1] || !trig->vertexPtrs[2]) return;
+    const vector_type corners[3] = {trig->vertexPtrs[0]->pos, trig->vertexPtrs[1]->pos, trig->vertexPtrs[2]->pos};
+    CheckTriangleCorners(colPackage, corners);
+}
+
 void checkCollision(CollisionPacket* collisionPackage) {
     CollisionPacket* p = collisionPackage;
     if (baseLT.next) {
@@ -287,9 +298,16 @@ void checkCollision(CollisionPacket* collisionPackage) {
         vector_type hi{std::fmax(b.x, e.x), std::fmax(b.y, e.y), std::fmax(b.z, e.z)};
         lo = Sub(Mul(lo, p->eRadius), p->eRadius);
         hi = Add(Mul(hi, p->eRadius), p->eRadius);
-        static std::vector<level_triangle*> candidates;
-        CollectTrianglesInBox(lo, hi, &candidates);
-        for (level_triangle* t : candidates) checkTriangle(p, t);
+        // Through the query index's copies of the corners when it can
+        // answer (same triangles, same order), else through the records.
+        static std::vector<const vector_type*> corners;
+        if (QueryTriangleCornersInBox(lo, hi, &corners)) {
+            for (const vector_type* c : corners) CheckTriangleCorners(p, c);
+        } else {
+            static std::vector<level_triangle*> candidates;
+            CollectTrianglesInBox(lo, hi, &candidates);
+            for (level_triangle* t : candidates) checkTriangle(p, t);
+        }
     }
     CheckObjects(p);
 }
@@ -315,7 +333,7 @@ vector_type collideWithWorld(vector_type pos, vector_type vel, CollisionPacket* 
 
     const vector_type slideOrigin = p->intersectionPoint;
     const vector_type slideNormal = Unit(Sub(newBasePoint, p->intersectionPoint));
-    const float toPlane = DotProduct(slideNormal, destination) - DotProduct(slideNormal, slideOrigin);
+    const float toPlane = vecmath::Dot(slideNormal, destination) - vecmath::Dot(slideNormal, slideOrigin);
     const vector_type newDestination = Sub(destination, Scale(slideNormal, toPlane));
     const vector_type newVelocity = Sub(newDestination, p->intersectionPoint);
     if (Length(newVelocity) < kVeryCloseDistance) return newBasePoint;

@@ -118,6 +118,10 @@ void DropLevelQueries();
 // whose own box overlaps [lo, hi], in list order. False when the search
 // cannot answer.
 bool QueryTrianglesInBox(vector_type lo, vector_type hi, std::vector<level_triangle*>* out);
+// The corners (three in a row) of those of the triangles QueryTrianglesInBox
+// gives that have all three corners, in list order. False when the search
+// cannot answer.
+bool QueryTriangleCornersInBox(vector_type lo, vector_type hi, std::vector<const vector_type*>* out);
 // The same for the segment walk (RecursiveLineSegmentWorldCollision) and
 // triangles whose own box the segment touches.
 bool QueryTrianglesOnSegment(vector_type a, vector_type b, std::vector<level_triangle*>* out);

@@ -138,7 +138,15 @@ struct LevelQueries {
     // the own box overlaps a query box, the box walk marks the tree box.
     std::vector<unsigned char> trigNested;
     std::vector<uint32_t> oddTrigs;
-    BoxHierarchy trigTree;
+    WideBoxHierarchy trigTree;  // own boxes, numbered by list order
+    // Copies of the corners, by list order (taken when the hierarchy is
+    // built; every change of the mesh rebuilds it), for the swept-sphere
+    // test, which reads nothing else of a triangle.
+    struct Corners {
+        vector_type at[3];
+    };
+    std::vector<Corners> trigCorners;
+    std::vector<unsigned char> trigComplete;  // all three corners present
     double trigScale = 0;
 
     // The segment search. Whole triangles with finite corners are sorted by
@@ -211,6 +219,10 @@ struct LevelQueries {
         for (level_triangle* t = baseLT.next; t; t = t->next) {
             const uint32_t id = uint32_t(trigs.size());
             trigs.push_back(t);
+            const bool complete = t->vertexPtrs[0] && t->vertexPtrs[1] && t->vertexPtrs[2];
+            trigComplete.push_back(complete);
+            trigCorners.push_back(complete ? Corners{{t->vertexPtrs[0]->pos, t->vertexPtrs[1]->pos, t->vertexPtrs[2]->pos}}
+                                           : Corners{});
             const AABB& b = t->boundingBox;
             trigBox.push_back(b.parent ? shape.IndexOf(b.parent) : kNoBox);
             const uint32_t tree = trigBox.back();
@@ -224,7 +236,8 @@ struct LevelQueries {
             boxes.push_back(ItemBox(b.min, b.max));
             ids.push_back(id);
         }
-        trigTree.Build(boxes, ids);
+        std::vector<uint32_t> leafOrder;
+        trigTree.Build(boxes, ids, &leafOrder);
     }
 
     void BuildSegments() {
@@ -365,21 +378,36 @@ struct LevelQueries {
         vertTree.Build(boxes, ids);
     }
 
-    // Keeps the found triangles that pass the own-box test and whose tree
-    // box the walk marks, in list order.
+    // Keeps in `found` the triangles whose tree box the walk marks, among
+    // the found ones and those looked at by every search that pass the
+    // own-box test, in list order. The found ones passed the own-box test
+    // already when `foundExact`, else they are tested too.
     template <typename OwnBoxTest>
-    void KeepTriangles(OwnBoxTest test, bool boxOverlap, std::vector<level_triangle*>* out) {
-        found.insert(found.end(), oddTrigs.begin(), oddTrigs.end());
-        std::sort(found.begin(), found.end());
-        found.erase(std::unique(found.begin(), found.end()), found.end());
-        shape.NewSearch();
-        out->clear();
-        for (uint32_t id : found) {
-            level_triangle* t = trigs[id];
-            if (!test(t->boundingBox.min, t->boundingBox.max)) continue;
-            if (!(boxOverlap && trigNested[id]) && !shape.Marks(trigBox[id], test)) continue;
-            out->push_back(t);
+    void KeepTriangles(OwnBoxTest test, bool foundExact, bool boxOverlap) {
+        size_t kept = 0;
+        if (!foundExact) {
+            for (uint32_t id : found)
+                if (test(trigs[id]->boundingBox.min, trigs[id]->boundingBox.max)) found[kept++] = id;
+            found.resize(kept);
         }
+        for (uint32_t id : oddTrigs)
+            if (test(trigs[id]->boundingBox.min, trigs[id]->boundingBox.max)) found.push_back(id);
+        std::sort(found.begin(), found.end());
+        shape.NewSearch();
+        kept = 0;
+        for (uint32_t id : found)
+            if ((boxOverlap && trigNested[id]) || shape.Marks(trigBox[id], test)) found[kept++] = id;
+        found.resize(kept);
+    }
+    // The triangles of the box search through the tree marks, in `found`.
+    void SearchBox(vector_type lo, vector_type hi) {
+        found.clear();
+        const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+        // The hierarchy's overlap test is the own-box test itself.
+        trigTree.CollectOverlapping(l, h, &found);
+        KeepTriangles(
+            [&](const vector_type& bmin, const vector_type& bmax) { return BoxesOverlap(bmin, bmax, lo, hi) != 0; },
+            true, true);
     }
 };
 
@@ -394,12 +422,19 @@ void DropLevelQueries() { Queries().Drop(); }
 bool QueryTrianglesInBox(vector_type lo, vector_type hi, std::vector<level_triangle*>* out) {
     LevelQueries& q = Queries();
     if (!q.ReadyForTriangles()) return false;
-    q.found.clear();
-    const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
-    q.trigTree.CollectOverlapping(l, h, &q.found);
-    q.KeepTriangles(
-        [&](const vector_type& bmin, const vector_type& bmax) { return BoxesOverlap(bmin, bmax, lo, hi) != 0; }, true,
-        out);
+    q.SearchBox(lo, hi);
+    out->clear();
+    for (uint32_t id : q.found) out->push_back(q.trigs[id]);
+    return true;
+}
+
+bool QueryTriangleCornersInBox(vector_type lo, vector_type hi, std::vector<const vector_type*>* out) {
+    LevelQueries& q = Queries();
+    if (!q.ReadyForTriangles()) return false;
+    q.SearchBox(lo, hi);
+    out->clear();
+    for (uint32_t id : q.found)
+        if (q.trigComplete[id]) out->push_back(q.trigCorners[id].at);
     return true;
 }
 
@@ -409,13 +444,23 @@ bool QueryTrianglesOnSegment(vector_type a, vector_type b, std::vector<level_tri
     if (!Finite(a) || !Finite(b)) return false;
     LevelQueries& q = Queries();
     if (!q.ReadyForTriangles()) return false;
+    if (q.trigScale > kFloatSearchLimit || Largest(a) > kFloatSearchLimit || Largest(b) > kFloatSearchLimit)
+        return false;
     q.found.clear();
     const double pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
     const double margin = kMarginScale * (1.0 + q.trigScale + Largest(a) + Largest(b));
-    q.trigTree.CollectNearSegment(pa, pb, margin, &q.found);
+    q.trigTree.VisitAlongSegment(
+        pa, pb, margin,
+        [&](uint32_t id) {
+            q.found.push_back(id);
+            return INFINITY;
+        },
+        [](uint32_t) {});
     q.KeepTriangles(
         [&](const vector_type& bmin, const vector_type& bmax) { return SegmentTouchesBox(a, b, bmin, bmax) != 0; },
-        false, out);
+        false, false);
+    out->clear();
+    for (uint32_t id : q.found) out->push_back(q.trigs[id]);
     return true;
 }
 

@@ -81,7 +81,39 @@ void WideBoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::
                 node.hi[k][c] = hi[k];
             }
             node.child[c] = child;
+            if (child != kNone) node.used |= 1 << c;
         }
     }
     nodes_.shrink_to_fit();
+}
+
+void WideBoxHierarchy::CollectOverlapping(const float lo[3], const float hi[3], std::vector<uint32_t>* out) const {
+    if (nodes_.empty()) return;
+    __m128 queryLo[3], queryHi[3];
+    for (int k = 0; k < 3; ++k) {
+        queryLo[k] = _mm_set1_ps(lo[k]);
+        queryHi[k] = _mm_set1_ps(hi[k]);
+    }
+    uint32_t stack[kStackSize];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const Node& node = nodes_[stack[--top]];
+        __m128 overlap = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(node.lo[0]), queryHi[0]),
+                                    _mm_cmpge_ps(_mm_load_ps(node.hi[0]), queryLo[0]));
+        for (int k = 1; k < 3; ++k)
+            overlap = _mm_and_ps(overlap, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(node.lo[k]), queryHi[k]),
+                                                     _mm_cmpge_ps(_mm_load_ps(node.hi[k]), queryLo[k])));
+        // An empty slot's box meets a query box that reaches to infinity.
+        const int mask = _mm_movemask_ps(overlap) & node.used;
+        for (int c = 0; c < 4; ++c) {
+            // An empty slot's box meets a query box that reaches to infinity.
+            if (!(mask & (1 << c))) continue;
+            const uint32_t child = node.child[c];
+            if (child & kItem)
+                out->push_back(child & ~kItem);
+            else
+                stack[top++] = child;
+        }
+    }
 }

@@ -35,6 +35,10 @@ public:
     bool Empty() const { return nodes_.empty(); }
     size_t MemoryBytes() const { return nodes_.capacity() * sizeof(Node); }
 
+    // Appends the numbers of the items whose box overlaps [lo, hi], bounds
+    // included (the comparisons of ix_box_box_aligned, on the same floats).
+    void CollectOverlapping(const float lo[3], const float hi[3], std::vector<uint32_t>* out) const;
+
     // The items whose box, grown by margin on every side, the segment
     // a + t·(b - a), t in [0, 1], meets, roughly nearest first:
     // visit(item) is called for each and returns the parameter beyond which
@@ -48,10 +52,11 @@ public:
 
 private:
     static constexpr uint32_t kItem = 0x80000000u;  // child is item (slot in the low bits)
-    static constexpr uint32_t kNone = 0xffffffffu;  // no child
+    static constexpr uint32_t kNone = 0xffffffffu;  // no child (its box holds nothing)
     struct alignas(64) Node {
         float lo[3][4], hi[3][4];  // [axis][child]
         uint32_t child[4];
+        int used;  // bit c set when child c is there
     };
     std::vector<Node> nodes_;
 
@@ -99,7 +104,7 @@ void WideBoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], d
             tNear = _mm_max_ps(tNear, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(nearPlane), originNear[k]), inv[k]));
             tFar = _mm_min_ps(tFar, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(farPlane), originFar[k]), inv[k]));
         }
-        int mask = _mm_movemask_ps(_mm_cmple_ps(tNear, tFar));
+        int mask = _mm_movemask_ps(_mm_cmple_ps(tNear, tFar)) & node.used;
         if (!mask) continue;
         alignas(16) float entry[4];
         _mm_store_ps(entry, tNear);

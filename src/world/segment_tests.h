@@ -7,14 +7,13 @@
 #include <cmath>
 
 #include "KVE.h"
+#include "world/vector_math_inline.h"
 
 namespace segtest {
 
-inline vector_type Sub(const vector_type& a, const vector_type& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline vector_type Cross(const vector_type& a, const vector_type& b) {
-    return vector_type{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline float Dot(const vector_type& a, const vector_type& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using vecmath::Cross;
+using vecmath::Dot;
+using vecmath::Sub;
 
 inline int Outcode(const vector_type& lo, const vector_type& hi, const vector_type& p) {
     int code = 0;
