@@ -23,6 +23,7 @@
 #include "world/KVE_Collision.h"
 #include "world/KVE_Mesh.h"
 #include "world/KVE_Objects.h"
+#include "world/query_bvh.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ struct LoadedLevel {
     std::vector<FileMove> moves;
     std::vector<FileSegment> segDown, segRand;
     double buildSeconds = 0;
+    LevelQueryMemory queryMemory;
     // Cursors persist across repetitions so that slow runs still cover many queries.
     size_t moveCursor = 0, downCursor = 0, randCursor = 0;
 };
@@ -138,6 +140,11 @@ LoadedLevel* UseLevel(benchmark::State& state, const char* name) {
     // One query so that whatever the first query prepares is part of the build.
     StandardCollision(vector_type{0, 0, 0}, vector_type{0, -1, 0});
     L->buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // The sphere test's search too, for the memory figures.
+    std::vector<mesh_edge*> edges;
+    std::vector<mesh_vert*> verts;
+    QueryMeshPointsNear(vector_type{0, 0, 0}, 1.0f, &edges, &verts);
+    L->queryMemory = LevelQueriesMemory();
     gLevel = L;
     return L;
 }
@@ -158,6 +165,10 @@ void BM_LevelSweep(benchmark::State& state, const char* name) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
     state.counters["build_s"] = L->buildSeconds;
+    // Memory of the query structures: triangle boxes, segments, edges and vertices.
+    state.counters["tri_MiB"] = double(L->queryMemory.triangles) / (1 << 20);
+    state.counters["seg_MiB"] = double(L->queryMemory.segments) / (1 << 20);
+    state.counters["pts_MiB"] = double(L->queryMemory.points) / (1 << 20);
 }
 
 void BM_LevelSegment(benchmark::State& state, const char* name, bool down) {

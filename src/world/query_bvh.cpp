@@ -49,7 +49,7 @@ void BoxHierarchy::Clear() {
 }
 
 void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids,
-                         uint32_t leafItems) {
+                         uint32_t leafItems, bool itemBoxes) {
     Clear();
     const uint32_t n = uint32_t(boxes.size());
     if (n == 0) return;
@@ -157,10 +157,10 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
         jobs.push_back(Job{first, job.begin, mid, job.depth + 1});
     }
     // Items in leaf order, so that a leaf's boxes lie side by side.
-    boxes_.resize(n);
+    if (itemBoxes) boxes_.resize(n);
     ids_.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
-        boxes_[i] = boxes[order[i]];
+        if (itemBoxes) boxes_[i] = boxes[order[i]];
         ids_[i] = ids[order[i]];
     }
 }
@@ -185,7 +185,7 @@ void BoxHierarchy::CollectOverlapping(const float lo[3], const float hi[3], std:
         if (!Overlaps(node, lo, hi)) continue;
         if (node.count) {
             for (uint32_t i = node.start; i < node.start + node.count; ++i)
-                if (Overlaps(boxes_[i], lo, hi)) out->push_back(ids_[i]);
+                if (boxes_.empty() || Overlaps(boxes_[i], lo, hi)) out->push_back(ids_[i]);
         } else {
             stack[top++] = node.start + 1;
             stack[top++] = node.start;
@@ -205,7 +205,7 @@ void BoxHierarchy::CollectNearSegment(const double a[3], const double b[3], doub
         if (probe.Entry(node) < 0.0) continue;
         if (node.count) {
             for (uint32_t i = node.start; i < node.start + node.count; ++i)
-                if (probe.Entry(boxes_[i]) >= 0.0) out->push_back(ids_[i]);
+                if (boxes_.empty() || probe.Entry(boxes_[i]) >= 0.0) out->push_back(ids_[i]);
         } else {
             stack[top++] = node.start + 1;
             stack[top++] = node.start;

@@ -26,8 +26,11 @@ struct QueryItemBox {
 class BoxHierarchy {
 public:
     // Builds over boxes[i] with ids[i] (finite coordinates only), at most
-    // leafItems items per leaf.
-    void Build(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids, uint32_t leafItems = 4);
+    // leafItems items per leaf. Without itemBoxes the items' own boxes are
+    // not kept, and the searches give every item of a leaf they accept (a
+    // superset, for callers that test the items themselves anyway).
+    void Build(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids, uint32_t leafItems = 4,
+               bool itemBoxes = true);
     void Clear();
     bool Empty() const { return pairs_.empty(); }
     // Appends the ids of the items whose box overlaps [lo, hi], bounds
@@ -37,11 +40,14 @@ public:
     // the segment a-b meets. The margin absorbs the rounding of the
     // float segment-box tests the caller applies afterwards.
     void CollectNearSegment(const double a[3], const double b[3], double margin, std::vector<uint32_t>* out) const;
+    size_t MemoryBytes() const {
+        return pairs_.capacity() * sizeof(NodePair) + boxes_.capacity() * sizeof(QueryItemBox) +
+               ids_.capacity() * sizeof(uint32_t);
+    }
     // The items in leaf order (callers keep their own data in this order, so
     // that a leaf's items lie side by side).
     size_t Size() const { return ids_.size(); }
     uint32_t IdAt(uint32_t slot) const { return ids_[slot]; }
-    const QueryItemBox& BoxAt(uint32_t slot) const { return boxes_[slot]; }
 
     struct Node {
         float min[3], max[3];
@@ -61,7 +67,7 @@ private:
     std::vector<NodePair> pairs_;
     Node& At(uint32_t i) { return pairs_[i >> 1].child[i & 1]; }
     const Node& At(uint32_t i) const { return pairs_[i >> 1].child[i & 1]; }
-    std::vector<QueryItemBox> boxes_;  // item boxes in leaf order
+    std::vector<QueryItemBox> boxes_;  // item boxes in leaf order (or none)
     std::vector<uint32_t> ids_;        // item ids in leaf order
 
 public:
@@ -138,6 +144,14 @@ struct SegmentLevelHit {
 };
 // False when the search cannot answer.
 bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit);
+
+// Bytes held by the level's query structures built so far: the triangles'
+// box search (with the copies of the tree's shape and of the corners), the
+// segment search, and the mesh edges' and vertices' search.
+struct LevelQueryMemory {
+    size_t triangles = 0, segments = 0, points = 0;
+};
+LevelQueryMemory LevelQueriesMemory();
 
 // Every mesh edge and every mesh vertex that may lie within r of p (a
 // superset of those that do), each in list order. False when the search

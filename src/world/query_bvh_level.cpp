@@ -361,7 +361,9 @@ struct LevelQueries {
                                     vector_type{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}));
             ids.push_back(id);
         }
-        edgeTree.Build(boxes, ids);
+        // The sphere test measures every edge and vertex it is given, so the
+        // searches need not keep their boxes.
+        edgeTree.Build(boxes, ids, 4, false);
         boxes.clear();
         ids.clear();
         for (mesh_vert* v = baseMeshVert.next; v; v = v->next) {
@@ -375,7 +377,7 @@ struct LevelQueries {
             boxes.push_back(ItemBox(v->pos, v->pos));
             ids.push_back(id);
         }
-        vertTree.Build(boxes, ids);
+        vertTree.Build(boxes, ids, 4, false);
     }
 
     // Keeps in `found` the triangles whose tree box the walk marks, among
@@ -418,6 +420,29 @@ LevelQueries& Queries() {
 }  // namespace
 
 void DropLevelQueries() { Queries().Drop(); }
+
+namespace {
+template <typename T>
+size_t Held(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
+}
+}  // namespace
+
+LevelQueryMemory LevelQueriesMemory() {
+    const LevelQueries& q = Queries();
+    const TreeWalkShape& w = q.shape;
+    LevelQueryMemory m;
+    // The map's nodes: a key, a value, a link and the hash, roughly.
+    const size_t mapBytes = w.indexOf.size() * 32 + w.indexOf.bucket_count() * sizeof(void*);
+    m.triangles = q.trigTree.MemoryBytes() + Held(q.trigCorners) + Held(q.trigComplete) + Held(q.trigs) +
+                  Held(q.trigBox) + Held(q.trigNested) + Held(q.oddTrigs) + Held(w.bounds) + Held(w.from) +
+                  Held(w.answer) + Held(w.nested) + mapBytes;
+    m.segments = q.segTree.MemoryBytes() + Held(q.segItems) + Held(q.segHitInfo) + Held(q.looseIds) +
+                 q.looseTree.MemoryBytes() + Held(q.segOdd);
+    m.points = q.edgeTree.MemoryBytes() + q.vertTree.MemoryBytes() + Held(q.edges) + Held(q.verts) +
+               Held(q.oddEdges) + Held(q.oddVerts);
+    return m;
+}
 
 bool QueryTrianglesInBox(vector_type lo, vector_type hi, std::vector<level_triangle*>* out) {
     LevelQueries& q = Queries();
