@@ -59,15 +59,18 @@ bool Inside(const vector_type& lo, const vector_type& hi, const B& box) {
 }
 
 struct TreeWalkShape {
-    // Per box, in walk order, in separate arrays so that the small ones (the
+    // Per box, in walk order, in separate arrays so that the small one (the
     // walk parent and the remembered answer, looked at for every triangle
-    // whose marks are asked for) stay in the caches.
+    // whose marks are asked for) stays in the caches.
     struct Bounds {
         vector_type min, max;
     };
     std::vector<Bounds> bounds;
-    std::vector<uint32_t> from;           // walk parent, kNoBox for the root
-    std::vector<uint32_t> answer;         // search that last answered for the box (times 2), plus that answer
+    struct Link {
+        uint32_t from;    // walk parent, kNoBox for the root
+        uint32_t answer;  // search that last answered for the box (times 2), plus that answer
+    };
+    std::vector<Link> links;
     std::vector<unsigned char> nested;    // inside its walk parent, which is nested too (the root is)
     std::unordered_map<const AABB*, uint32_t> indexOf;
     uint32_t search = 0;
@@ -75,8 +78,7 @@ struct TreeWalkShape {
 
     void Build() {
         bounds.clear();
-        from.clear();
-        answer.clear();
+        links.clear();
         nested.clear();
         indexOf.clear();
         std::vector<std::pair<const AABB*, uint32_t>> todo{{&boxTree, kNoBox}};
@@ -88,8 +90,7 @@ struct TreeWalkShape {
             indexOf.emplace(box, i);
             nested.push_back(parent == kNoBox || (nested[parent] && Inside(box->min, box->max, bounds[parent])));
             bounds.push_back(Bounds{box->min, box->max});
-            from.push_back(parent);
-            answer.push_back(0);
+            links.push_back(Link{parent, 0});
             todo.push_back({box->sub2, i});
             todo.push_back({box->sub1, i});
         }
@@ -101,7 +102,7 @@ struct TreeWalkShape {
     }
     void NewSearch() {
         if (++search == 0x80000000u) {  // wrapped: forget every old answer
-            std::fill(answer.begin(), answer.end(), 0u);
+            for (Link& l : links) l.answer = 0;
             search = 1;
         }
     }
@@ -111,9 +112,9 @@ struct TreeWalkShape {
     bool Marks(uint32_t i, Test test) {
         path.clear();
         bool above = true;  // the walk reaches the first box of the path
-        for (uint32_t b = i; b != kNoBox; b = from[b]) {
-            if (answer[b] >> 1 == search) {
-                above = (answer[b] & 1) != 0;
+        for (uint32_t b = i; b != kNoBox; b = links[b].from) {
+            if (links[b].answer >> 1 == search) {
+                above = (links[b].answer & 1) != 0;
                 break;
             }
             path.push_back(b);
@@ -122,7 +123,7 @@ struct TreeWalkShape {
         for (auto it = path.rbegin(); it != path.rend(); ++it) {
             const Bounds& box = bounds[*it];
             above = above && test(box.min, box.max);
-            answer[*it] = search << 1 | (above ? 1u : 0u);
+            links[*it].answer = search << 1 | (above ? 1u : 0u);
         }
         return above;
     }
@@ -435,8 +436,8 @@ LevelQueryMemory LevelQueriesMemory() {
     // The map's nodes: a key, a value, a link and the hash, roughly.
     const size_t mapBytes = w.indexOf.size() * 32 + w.indexOf.bucket_count() * sizeof(void*);
     m.triangles = q.trigTree.MemoryBytes() + Held(q.trigCorners) + Held(q.trigComplete) + Held(q.trigs) +
-                  Held(q.trigBox) + Held(q.trigNested) + Held(q.oddTrigs) + Held(w.bounds) + Held(w.from) +
-                  Held(w.answer) + Held(w.nested) + mapBytes;
+                  Held(q.trigBox) + Held(q.trigNested) + Held(q.oddTrigs) + Held(w.bounds) + Held(w.links) +
+                  Held(w.nested) + mapBytes;
     m.segments = q.segTree.MemoryBytes() + Held(q.segItems) + Held(q.segHitInfo) + Held(q.looseIds) +
                  q.looseTree.MemoryBytes() + Held(q.segOdd);
     m.points = q.edgeTree.MemoryBytes() + q.vertTree.MemoryBytes() + Held(q.edges) + Held(q.verts) +
