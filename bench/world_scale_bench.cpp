@@ -8,9 +8,14 @@
 // BM_WorldStartUp/N: one iteration makes the N objects (seconds per run).
 // BM_WorldUpdate/N: one update (GameLoop) per iteration, drawing excluded.
 // BM_WorldFrame/N: one update and one drawn frame per iteration.
-// BM_LevelFrame/T: one update and one drawn frame of a level of about T
-// triangles, looked at from above: the camera sees the same 30 x 30 corner
-// whatever the level's size.
+// BM_LevelUpdate/T: one update of a still level of about T triangles,
+// drawing excluded. BM_LevelFrame/T: one update and one drawn frame of it,
+// looked at from above: the camera sees the same 30 x 30 corner whatever the
+// level's size.
+// The CPU column is the processor time of the engine's thread: the engine's
+// own work and what the GL driver does on that thread (llvmpipe transforms
+// and sets up the triangles there; its rasterising threads are not counted,
+// the Time column waits for them).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +28,7 @@
 #include <thread>
 
 #include "models/KVE_Models.h"
+#include "render/KVE_LevelDraw.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_win_types.h"
 #include "world/KVE_Mesh.h"
@@ -190,24 +196,37 @@ void MakeGridLevel(long t) {
     GenerateLevelFromMesh();
 }
 
-void BM_LevelFrame(benchmark::State& state) {
+// A grid level of about range(0) triangles after a few frames, the camera
+// straight down from 12 units over the corner (15, -15).
+bool LevelWorld(benchmark::State& state) {
     if (!FreshEngine()) {
         state.SkipWithError("no video");
-        return;
+        return false;
     }
     MakeGridLevel(state.range(0));
-    // Straight down from 12 units over the corner (15, -15).
     playerPos = vector_type{15.0f, 11.0f, -15.0f};
     updownangle = 90.0f;
     for (int k = 0; k < 5; ++k) {
         Update();
         DrawGLScene();
     }
+    return true;
+}
+
+void BM_LevelUpdate(benchmark::State& state) {
+    if (!LevelWorld(state)) return;
+    for (auto _ : state) Update();
+    KVE_ResetAllState();
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+    if (!LevelWorld(state)) return;
     for (auto _ : state) {
         Update();
         DrawGLScene();
     }
     state.counters["drawn"] = static_cast<double>(gTrigsDrawn);
+    state.counters["toGL"] = static_cast<double>(LevelTrianglesSubmitted());
     KVE_ResetAllState();
 }
 
@@ -219,4 +238,5 @@ BENCHMARK(BM_WorldUpdate)->Arg(10)->Arg(100)->Arg(1000)->Arg(2000)->Arg(10000)->
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorldFrame)->Arg(10)->Arg(100)->Arg(1000)->Arg(2000)->Arg(10000)->Arg(50000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelUpdate)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

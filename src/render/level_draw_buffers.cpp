@@ -6,7 +6,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "models/KVE_Models.h"
@@ -18,6 +20,10 @@
 namespace {
 
 constexpr uint32_t kNotDrawn = UINT32_MAX;
+// Tree boxes holding more triangles than this (the large upper boxes keep
+// every triangle that straddles their split) are drawn in pieces of that
+// many triangles, and a piece wholly outside the view is not handed to GL.
+constexpr int kPieceTriangles = 16;
 
 // The corner streams: every drawable triangle as three corners of its own,
 // material after material and in list order within a material, so that any
@@ -37,6 +43,11 @@ struct MaterialTriangles {
     // only some are drawn.
     std::vector<uint32_t> shown;
     std::vector<unsigned int> shownIndices;
+    // This frame: the last marked triangle, and the last marked one with a
+    // texture of its own (kNotDrawn for none), whether drawn or left out as
+    // lying outside the view: drawing leaves the GL state they leave.
+    uint32_t lastMarked = kNotDrawn;
+    uint32_t lastTextured = kNotDrawn;
 
     unsigned int Count() const { return static_cast<unsigned int>(textures.size()); }
 };
@@ -65,11 +76,23 @@ struct LevelDrawData {
     // held and its position there (kNotDrawn for a triangle not drawn).
     std::vector<uint32_t> slotMaterial;
     std::vector<uint32_t> slotPosition;
+    // The pieces of the large boxes in slot order: the bounds of a run of
+    // slots.
+    struct Piece {
+        vector_type min, max;
+        uint32_t begin, end;
+    };
+    std::vector<Piece> pieces;
 
-    // The boxes the materials' `shown` lists were gathered from; a frame
-    // through the same boxes draws the same lists.
+    // The boxes and view the materials' `shown` lists were gathered from;
+    // a frame through the same boxes and view draws the same lists.
     std::vector<const AABB*> shownBoxes;
+    float shownPlanes[6][4] = {};
+    bool shownLeftOut = false;
     bool shownValid = false;
+
+    // Triangles handed to GL by the last draw.
+    unsigned long submitted = 0;
 
     // Scratch of one draw: first corners and corner counts of the runs.
     std::vector<GLint> runFirst;
@@ -238,18 +261,45 @@ void Build() {
             d.slotMaterial[size_t(b->firstTrig) + size_t(i)] = materialOf[k];
             d.slotPosition[size_t(b->firstTrig) + size_t(i)] = positionOf[k];
         }
+        if (count <= kPieceTriangles) continue;
+        for (int i = 0; i < count; i += kPieceTriangles) {
+            const int j = std::min(count, i + kPieceTriangles);
+            LevelDrawData::Piece piece{first[i]->boundingBox.min, first[i]->boundingBox.max,
+                                       uint32_t(b->firstTrig + i), uint32_t(b->firstTrig + j)};
+            for (int k = i + 1; k < j; ++k) {
+                const AABB& t = first[k]->boundingBox;
+                piece.min = vector_type{std::min(piece.min.x, t.min.x), std::min(piece.min.y, t.min.y),
+                                        std::min(piece.min.z, t.min.z)};
+                piece.max = vector_type{std::max(piece.max.x, t.max.x), std::max(piece.max.y, t.max.y),
+                                        std::max(piece.max.z, t.max.z)};
+            }
+            d.pieces.push_back(piece);
+        }
     }
+    // Boxes are visited in chain order, not slot order.
+    std::sort(d.pieces.begin(), d.pieces.end(),
+              [](const LevelDrawData::Piece& a, const LevelDrawData::Piece& b) { return a.begin < b.begin; });
+}
+
+// Whether the box [min, max] lies wholly outside one plane of the view, with
+// room to spare for the rounding of GL's own clipping: nothing of it can
+// reach the picture.
+bool WhollyOutsideView(const vector_type& min, const vector_type& max) {
+    for (const float* p : planeEqs) {
+        const float x = p[0] >= 0 ? max.x : min.x;
+        const float y = p[1] >= 0 ? max.y : min.y;
+        const float z = p[2] >= 0 ? max.z : min.z;
+        const float nearest = p[0] * x + p[1] * y + p[2] * z + p[3];
+        const float scale = std::fabs(p[0]) * std::max(std::fabs(min.x), std::fabs(max.x)) +
+                            std::fabs(p[1]) * std::max(std::fabs(min.y), std::fabs(max.y)) +
+                            std::fabs(p[2]) * std::max(std::fabs(min.z), std::fabs(max.z)) + std::fabs(p[3]);
+        if (nearest < -1e-3f * scale) return true;
+    }
+    return false;
 }
 
 void EnsureBuilt() {
     if (!SameSource()) Build();
-}
-
-bool AnyShownTexture(const MaterialTriangles& m) {
-    if (!m.anyTexture) return false;
-    for (uint32_t p : m.shown)
-        if (m.textures[p]) return true;
-    return false;
 }
 
 // Vertex arrays from the buffer (or the kept copies without one).
@@ -301,8 +351,8 @@ void DrawCornerRuns(const MaterialTriangles& m, const uint32_t* positions, size_
 
 // The triangles listed in `shown` given with their own corners: texture
 // coordinates and flat normals per corner, and with `own` each triangle's
-// own texture. Leaves the current normal and texture coordinate as giving
-// the triangles corner by corner leaves them.
+// own texture. Leaves the current normal, texture coordinate and texture as
+// giving every marked triangle corner by corner leaves them.
 void DrawThroughCorners(const kvnmtrl& mat, const MaterialTriangles& m, bool own) {
     const LevelDrawData& d = gLevelDraw;
     PointAtCorners(mat.shadeModel == 0);
@@ -333,7 +383,8 @@ void DrawThroughCorners(const kvnmtrl& mat, const MaterialTriangles& m, bool own
         }
     }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    const size_t last = p[n - 1];
+    if (own) glBindTexture(GL_TEXTURE_2D, m.textures[m.lastTextured]);
+    const size_t last = m.lastMarked;
     if (mat.shadeModel == 0)
         glNormal3fv(&m.faceNormals[3 * last]);
     else if (mat.shadeModel == 1)
@@ -347,14 +398,22 @@ void DrawMaterial(const kvnmtrl& mat, MaterialTriangles& m, bool all) {
     if (all) {
         m.shown.resize(m.Count());
         for (uint32_t p = 0; p < m.Count(); ++p) m.shown[p] = p;
+        m.lastMarked = m.Count() ? m.Count() - 1 : kNotDrawn;
+        m.lastTextured = kNotDrawn;
+        for (uint32_t p = m.Count(); m.anyTexture && p-- > 0;) {
+            if (m.textures[p]) {
+                m.lastTextured = p;
+                break;
+            }
+        }
     }
-    const unsigned int count = static_cast<unsigned int>(m.shown.size());
-    if (gLevelDraw.vertexCount == 0 || count == 0) return;
+    if (gLevelDraw.vertexCount == 0 || m.lastMarked == kNotDrawn) return;
+    gLevelDraw.submitted += m.shown.size();
     glEnableClientState(GL_VERTEX_ARRAY);
 
     // Triangles with a texture of their own show it when the material has
     // none (see MaterialToRenderer).
-    const bool own = !mat.mapType && AnyShownTexture(m);
+    const bool own = !mat.mapType && m.lastTextured != kNotDrawn;
     if (!mat.mapType && mat.shadeModel != 0 && !own) {
         PointAtVertices(gLevelDraw.buffer != 0);
         if (mat.shadeModel == 1)
@@ -364,7 +423,9 @@ void DrawMaterial(const kvnmtrl& mat, MaterialTriangles& m, bool all) {
         m.shownIndices.clear();
         for (uint32_t p : m.shown)
             m.shownIndices.insert(m.shownIndices.end(), &m.indices[3 * size_t(p)], &m.indices[3 * size_t(p) + 3]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * count), GL_UNSIGNED_INT, m.shownIndices.data());
+        if (!m.shownIndices.empty())
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m.shownIndices.size()), GL_UNSIGNED_INT,
+                           m.shownIndices.data());
         return;
     }
     DrawThroughCorners(mat, m, own);
@@ -373,6 +434,7 @@ void DrawMaterial(const kvnmtrl& mat, MaterialTriangles& m, bool all) {
 
 void DrawMaterials(bool all) {
     LevelDrawData& d = gLevelDraw;
+    d.submitted = 0;
     for (int k = 0; k < gNumMaterials; ++k) {
         if (size_t(k) >= d.materials.size()) continue;
         DrawMaterial(gMaterials[k], d.materials[size_t(k)], all);
@@ -387,22 +449,56 @@ void DrawMaterials(bool all) {
 void DrawLevelMeshInBoxes(const std::vector<AABB*>& boxes) {
     EnsureBuilt();
     LevelDrawData& d = gLevelDraw;
-    if (d.shownValid && std::equal(boxes.begin(), boxes.end(), d.shownBoxes.begin(), d.shownBoxes.end())) {
+    // Lines drawn wider than a pixel may reach into the picture from just
+    // outside it, so pieces are left out only while every material fills.
+    bool leaveOut = true;
+    for (int k = 0; k < gNumMaterials; ++k)
+        if (gMaterials[k].wireSize > 0.0f) leaveOut = false;
+    if (d.shownValid && d.shownLeftOut == leaveOut &&
+        (!leaveOut || std::memcmp(d.shownPlanes, planeEqs, sizeof planeEqs) == 0) &&
+        std::equal(boxes.begin(), boxes.end(), d.shownBoxes.begin(), d.shownBoxes.end())) {
         DrawMaterials(false);
         return;
     }
     d.shownBoxes.assign(boxes.begin(), boxes.end());
+    std::memcpy(d.shownPlanes, planeEqs, sizeof planeEqs);
+    d.shownLeftOut = leaveOut;
     d.shownValid = true;
-    for (MaterialTriangles& m : d.materials) m.shown.clear();
+    for (MaterialTriangles& m : d.materials) {
+        m.shown.clear();
+        m.lastMarked = kNotDrawn;
+        m.lastTextured = kNotDrawn;
+    }
+    auto later = [](uint32_t last, uint32_t p) { return last == kNotDrawn || p > last; };
+    auto gather = [&](size_t begin, size_t end, bool draw) {
+        for (size_t s = begin; s < end; ++s) {
+            const uint32_t mat = d.slotMaterial[s];
+            if (mat == kNotDrawn) continue;
+            MaterialTriangles& m = d.materials[mat];
+            const uint32_t p = d.slotPosition[s];
+            if (later(m.lastMarked, p)) m.lastMarked = p;
+            if (m.textures[p] && later(m.lastTextured, p)) m.lastTextured = p;
+            if (draw) m.shown.push_back(p);
+        }
+    };
     for (const AABB* b : boxes) {
         if (b->numPolys <= 0) continue;
         const size_t first = size_t(b->firstTrig);
         const size_t end = first + size_t(b->numPolys);
         if (end > d.slotMaterial.size()) continue;
-        for (size_t s = first; s < end; ++s) {
-            const uint32_t mat = d.slotMaterial[s];
-            if (mat != kNotDrawn) d.materials[mat].shown.push_back(d.slotPosition[s]);
+        if (!leaveOut || b->numPolys <= kPieceTriangles) {
+            gather(first, end, true);
+            continue;
         }
+        auto piece = std::lower_bound(d.pieces.begin(), d.pieces.end(), first,
+                                      [](const LevelDrawData::Piece& q, size_t s) { return q.begin < s; });
+        size_t at = first;
+        for (; piece != d.pieces.end() && piece->begin < end; ++piece) {
+            gather(at, piece->begin, true);  // none, unless the pieces miss slots
+            gather(piece->begin, piece->end, !WhollyOutsideView(piece->min, piece->max));
+            at = piece->end;
+        }
+        gather(at, end, true);
     }
     // List order within each material.
     for (MaterialTriangles& m : d.materials) std::sort(m.shown.begin(), m.shown.end());
@@ -414,6 +510,8 @@ void DrawWholeLevelMesh() {
     gLevelDraw.shownValid = false;
     DrawMaterials(true);
 }
+
+unsigned long LevelTrianglesSubmitted() { return gLevelDraw.submitted; }
 
 void ForgetLevelDrawData() {
     DropBuffer();

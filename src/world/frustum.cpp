@@ -111,13 +111,16 @@ int CheckBoxWithPlanes(vector_type* points) {
 }
 
 int CheckAABBWithPlanes(AABB* b) {
-    vector_type pts[8] = {
-        {b->min.x, b->min.y, b->min.z}, {b->max.x, b->min.y, b->min.z},
-        {b->min.x, b->max.y, b->min.z}, {b->max.x, b->max.y, b->min.z},
-        {b->min.x, b->min.y, b->max.z}, {b->max.x, b->min.y, b->max.z},
-        {b->min.x, b->max.y, b->max.z}, {b->max.x, b->max.y, b->max.z},
-    };
-    return CheckBoxWithPlanes(pts);
+    // Per plane only the corner that lies farthest along the plane's normal:
+    // each corner's value, worked out as CheckBoxWithPlanes works it out,
+    // grows with the coordinates along the normal's signs (rounding keeps
+    // that order), so this corner is outside exactly when all eight are.
+    for (const float* e : planeEqs) {
+        const vector_type v{e[0] >= 0 ? b->max.x : b->min.x, e[1] >= 0 ? b->max.y : b->min.y,
+                            e[2] >= 0 ? b->max.z : b->min.z};
+        if (e[0] * v.x + e[1] * v.y + e[2] * v.z + e[3] < 0) return 1;
+    }
+    return 0;
 }
 
 void CheckAABBWithPlanesRecursively(AABB* start) {

@@ -2,6 +2,7 @@
 // the collision walks and the candidate search built on them.
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -66,6 +67,47 @@ TEST_F(CullingTest, BoxesAreRejectedOnlyWhollyOutsideOnePlane) {
         box.max = c.hi;
         EXPECT_EQ(c.culled, CheckAABBWithPlanes(&box)) << c.name;
     }
+}
+
+// The box test looks at one corner per plane; it must answer as the test
+// of all eight corners does, also for boxes that touch a plane.
+TEST_F(CullingTest, BoxRejectionAgreesWithTheEightCornerTest) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> at(-40.0f, 40.0f), size(0.0f, 12.0f), angle(0.0f, 360.0f);
+    int culled = 0;
+    for (int view = 0; view < 40; ++view) {
+        float proj[16], mv[16];
+        Frustum(-1, 1, -0.75f, 0.75f, 0.5f, 60, proj);
+        // A camera turned about y and x, somewhere over the boxes.
+        const float h = angle(rng) * 3.14159265f / 180, v = (angle(rng) / 4 - 45) * 3.14159265f / 180;
+        const float ch = std::cos(h), sh = std::sin(h), cv = std::cos(v), sv = std::sin(v);
+        const float r[9] = {ch, sh * sv, -sh * cv, 0, cv, sv, sh, -ch * sv, ch * cv};
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k) mv[c * 4 + k] = r[c * 3 + k];
+        mv[3] = mv[7] = mv[11] = 0;
+        mv[12] = at(rng) / 4, mv[13] = at(rng) / 4, mv[14] = at(rng) / 4, mv[15] = 1;
+        RecalculatePlanesFromMatrices(mv, proj);
+        for (int k = 0; k < 200; ++k) {
+            AABB box{};
+            box.min = {at(rng), at(rng), at(rng)};
+            box.max = {box.min.x + size(rng), box.min.y + size(rng), box.min.z + size(rng)};
+            // Every tenth box flat against a plane through one of its faces.
+            if (k % 10 == 0) {
+                const int p = k / 10 % 6;
+                const float* e = planeEqs[p];
+                const float faceX = e[0] >= 0 ? box.max.x : box.min.x;
+                planeEqs[p][3] = -(e[0] * faceX + e[1] * (e[1] >= 0 ? box.max.y : box.min.y) +
+                                   e[2] * (e[2] >= 0 ? box.max.z : box.min.z));
+            }
+            vector_type pts[8];
+            Corners(box.min, box.max, pts);
+            const int expected = CheckBoxWithPlanes(pts);
+            culled += expected;
+            ASSERT_EQ(CheckAABBWithPlanes(&box), expected) << "view " << view << " box " << k;
+            if (k % 10 == 0) RecalculatePlanesFromMatrices(mv, proj);
+        }
+    }
+    EXPECT_GT(culled, 0);
 }
 
 TEST_F(CullingTest, PlanesAreReadFromTheGLMatrices) {

@@ -93,6 +93,47 @@ protected:
         GenerateLevelFromMesh();
     }
 
+    // A flat grid of side x side unit cells centred on the origin, two
+    // triangles a cell in rows, so that the large boxes' triangles lie along
+    // their splits in list order; materials and own textures in patches.
+    void AddGrid(int side) {
+        mesh_vert* lastVert = &baseMeshVert;
+        std::vector<mesh_vert*> at;
+        for (int z = 0; z <= side; ++z)
+            for (int x = 0; x <= side; ++x) {
+                lastVert->next = NewMeshVertWithIndex(vector_type{float(x - side / 2), 0.0f, float(z - side / 2)},
+                                                      unsigned(at.size()));
+                lastVert = lastVert->next;
+                at.push_back(lastVert);
+            }
+        level_triangle* lastTrig = &baseLT;
+        auto add = [&](int x, int z, mesh_vert* a, mesh_vert* b, mesh_vert* c) {
+            auto* t = static_cast<level_triangle*>(std::calloc(1, sizeof(level_triangle)));
+            mesh_vert* corners[3] = {a, b, c};
+            for (int i = 0; i < 3; ++i) {
+                t->vertexPtrs[i] = corners[i];
+                t->u[i] = float(i & 1);
+                t->v[i] = float(i >> 1);
+            }
+            t->normal = GetNormalOfTrig(a->pos, b->pos, c->pos);
+            t->roverudeMaterial = (x / 5 + z / 3) % 4;
+            t->visible = 1;
+            if (t->roverudeMaterial == 3) t->theTexture = (x + z) % 3 ? textures_[(x / 2) % 2] : 0;
+            lastTrig->next = t;
+            lastTrig = t;
+        };
+        for (int z = 0; z < side; ++z)
+            for (int x = 0; x < side; ++x) {
+                mesh_vert* a = at[size_t(z * (side + 1) + x)];
+                mesh_vert* b = at[size_t(z * (side + 1) + x + 1)];
+                mesh_vert* c = at[size_t((z + 1) * (side + 1) + x)];
+                mesh_vert* d = at[size_t((z + 1) * (side + 1) + x + 1)];
+                add(x, z, a, c, b);
+                add(x, z, b, c, d);
+            }
+        GenerateLevelFromMesh();
+    }
+
     static void Look(const Camera& c) {
         glViewport(0, 0, kSize, kSize);
         glMatrixMode(GL_PROJECTION);
@@ -142,6 +183,21 @@ protected:
         glGetFloatv(GL_CURRENT_TEXTURE_COORDS, a.data() + 3);
         return a;
     }
+    // Two frames of one view drawn now (the second keeps the first one's
+    // marks and lists) give the picture, marks, count and GL state of the
+    // frame as it was.
+    static void ExpectFramesAsRefilling(const Camera& c) {
+        const std::vector<unsigned char> before = DrawEveryFrameArrays(c);
+        const std::vector<int> marks = Marks();
+        const unsigned long drawn = gTrigsDrawn;
+        const std::vector<float> attributes = CurrentAttributes();
+        for (int frame = 0; frame < 2; ++frame) {
+            EXPECT_EQ(DrawThroughBoxes(c), before) << c.name << " frame " << frame;
+            EXPECT_EQ(Marks(), marks) << c.name;
+            EXPECT_EQ(gTrigsDrawn, drawn) << c.name;
+            EXPECT_EQ(CurrentAttributes(), attributes) << c.name;
+        }
+    }
     static std::vector<int> Marks() {
         std::vector<int> m;
         for (level_triangle* t = baseLT.next; t; t = t->next) m.push_back(t->marked);
@@ -159,19 +215,7 @@ const Camera kCameras[] = {
 
 TEST_F(LevelDrawDataTest, FramesMatchRefillingTheArraysEveryFrame) {
     AddRandomTriangles(1500, 5);
-    for (const Camera& c : kCameras) {
-        const std::vector<unsigned char> before = DrawEveryFrameArrays(c);
-        const std::vector<int> marks = Marks();
-        const unsigned long drawn = gTrigsDrawn;
-        const std::vector<float> attributes = CurrentAttributes();
-        // Twice: the second frame keeps the first one's marks and lists.
-        for (int frame = 0; frame < 2; ++frame) {
-            EXPECT_EQ(DrawThroughBoxes(c), before) << c.name << " frame " << frame;
-            EXPECT_EQ(Marks(), marks) << c.name;
-            EXPECT_EQ(gTrigsDrawn, drawn) << c.name;
-            EXPECT_EQ(CurrentAttributes(), attributes) << c.name;
-        }
-    }
+    for (const Camera& c : kCameras) ExpectFramesAsRefilling(c);
 }
 
 // Frames that follow one another without anything else setting marks: a
@@ -207,24 +251,45 @@ TEST_F(LevelDrawDataTest, ConsecutiveFramesMatchTheirOwnReference) {
     EXPECT_EQ(DrawThroughBoxes(nudged), nudgedRef.picture);
     EXPECT_EQ(Marks(), nudgedRef.marks);
 
-    // A material turned flat and textured between two frames of one view.
-    gMaterials[0].shadeModel = 0;
-    gMaterials[3].mapType = 1;
-    gMaterials[3].materialTexture = textures_[1];
+    // Materials turned flat, textured and into wide lines between two
+    // frames of one view.
+    auto change = [&](bool on) {
+        gMaterials[0].shadeModel = on ? 0 : 1;
+        gMaterials[3].mapType = on ? 1 : 0;
+        gMaterials[3].materialTexture = on ? textures_[1] : 0;
+        gMaterials[2].wireSize = on ? 3.0f : 0.0f;
+    };
+    change(true);
     const Reference changed = reference(kCameras[2]);
     DrawThroughBoxes(kCameras[1]);
     EXPECT_EQ(DrawThroughBoxes(kCameras[2]), changed.picture);
     // Back, one frame drawn, and changed again under the same view.
-    gMaterials[0].shadeModel = 1;
-    gMaterials[3].mapType = 0;
-    gMaterials[3].materialTexture = 0;
+    change(false);
     refs[2] = reference(kCameras[2]);
-    DrawThroughBoxes(kCameras[2]);
-    gMaterials[0].shadeModel = 0;
-    gMaterials[3].mapType = 1;
-    gMaterials[3].materialTexture = textures_[1];
+    EXPECT_EQ(DrawThroughBoxes(kCameras[2]), refs[2].picture);
+    change(true);
     EXPECT_EQ(DrawThroughBoxes(kCameras[2]), changed.picture);
     EXPECT_EQ(Marks(), changed.marks);
+}
+
+// The large boxes of a grid hold long rows of triangles along their splits;
+// the pieces of them outside the view are not handed to GL, and the picture
+// and what the drawing leaves in GL stay those of drawing every marked one.
+TEST_F(LevelDrawDataTest, PiecesOutsideTheViewAreLeftOutOfTheSamePicture) {
+    AddGrid(81);  // splits fall inside cells: rows of straddling triangles
+    const Camera cameras[] = {
+        {"over a corner", -30, 6, -30, 0, 90},
+        {"low over a corner", -36, 2, -36, 135, 15},
+        {"along an edge", -40, 1.5f, 0, 270, 5},
+        {"over the middle", 0.5f, 3, 0.5f, 0, 90},
+    };
+    unsigned long leftOut = 0;
+    for (const Camera& c : cameras) {
+        ExpectFramesAsRefilling(c);
+        EXPECT_LE(LevelTrianglesSubmitted(), gTrigsDrawn) << c.name;
+        leftOut += gTrigsDrawn - LevelTrianglesSubmitted();
+    }
+    EXPECT_GT(leftOut, 0u);
 }
 
 TEST_F(LevelDrawDataTest, AChangedMeshIsDrawnAsChanged) {
