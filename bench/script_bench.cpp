@@ -73,6 +73,26 @@ void BM_ExecutorArithmeticLoop(benchmark::State& state) {
     RunLoop(state, "seti 1,0\r", "addi 1,1\raddf 2,0.5\raddf 3,f2\raddi 4,i1\r", 4);
 }
 
+// Compiling an object's script of world instructions (the reads of each
+// line's text are done here): lines per second.
+void BM_ScriptCompile(benchmark::State& state) {
+    KVE_ResetAllState();
+    BuiltScriptCommandArrays();
+    const std::string text =
+        "get me\rloop\rtime 2\rkey \"w,1\rif b,1,=,2\rgo 0.5\rendif\rspin 0,30,0\rput 1,2,3\r"
+        "col 1,0.5,0.5,0.5\ralpha 1,0.5\rrandi 1,6,3\rsetf 1,2.5\raddi 1,1\rmark 4\rpoke 1,4\r"
+        "particles 10,2,1,0,0.5,1,0.2,1,1,0.5,0.5,\"tex\",true\rtextcol 1,1,1,1\rlight 2\r"
+        "sndplay 1,0,0,0\rendloop\r";
+    for (auto _ : state) {
+        KVE_scripter* script = NewKVEScript(text.c_str());
+        benchmark::DoNotOptimize(script->allCompiled);
+        DisposeScript(script);
+    }
+    state.counters["lines"] = benchmark::Counter(21.0 * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+    KVE_ResetAllState();
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScriptIntLoop)->Arg(1000000);
@@ -84,4 +104,5 @@ BENCHMARK(BM_ScriptBranchLoop)->Arg(1000000);
 BENCHMARK(BM_ScriptMixedLoop)->Arg(100000);
 BENCHMARK(BM_ScriptWorldLoop)->Arg(100000);
 BENCHMARK(BM_ScriptWorldLoopOnText)->Arg(100000);
+BENCHMARK(BM_ScriptCompile);
 BENCHMARK(BM_ExecutorArithmeticLoop)->Arg(1000);

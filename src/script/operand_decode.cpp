@@ -2,7 +2,11 @@
 // line is compiled, with the very readers the handlers and the executor use
 // on text, and kept as an operand record; and the block words of a script
 // whose blocks nest well are resolved into jumps.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <cstring>
 
 #include "script/KVE_Scripts.h"
@@ -89,17 +93,28 @@ void DecodeSetString(KVE_comscrinstr* c) {
     }
 }
 
+// The index in gAllInstructions of the entry with this handler, or -1.
+int InstructionIndex(KVE_InstructionFunc func) {
+    // The handlers sorted by address with their indices, made once.
+    static const std::vector<std::pair<KVE_InstructionFunc, int>> byHandler = [] {
+        std::vector<std::pair<KVE_InstructionFunc, int>> v;
+        for (int i = 0; i < kInstructionCount; ++i) v.emplace_back(gAllInstructions[i].func, i);
+        std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+        return v;
+    }();
+    const auto it = std::lower_bound(byHandler.begin(), byHandler.end(), func,
+                                     [](const auto& e, KVE_InstructionFunc f) { return std::less<>()(e.first, f); });
+    return it != byHandler.end() && it->first == func ? it->second : -1;
+}
+
 void DecodeInstruction(KVE_comscrinstr* c) {
     c->ops.op = kOpCall;
     if (!c->linkedInstruction) return;
     // The lookup index holds copies of the table's entries: find the row by
     // its handler.
-    const KVE_OperandForm* form = nullptr;
-    int index = 0;
-    for (; index < kInstructionCount && !form; ++index)
-        if (gAllInstructions[index].func == c->linkedInstruction->func) form = KVE_OperandFormAt(index);
+    const int index = InstructionIndex(c->linkedInstruction->func);
+    const KVE_OperandForm* form = KVE_OperandFormAt(index);
     if (!form) return;
-    --index;
     switch (form->decode) {
         case KVE_OperandDecode::kSetInt: DecodeRegisterSource(c, kOpSetIntLit, 0, 1); break;
         case KVE_OperandDecode::kSetFloat: DecodeRegisterSource(c, kOpSetFloatLit, 1, 1); break;

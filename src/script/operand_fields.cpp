@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "script/KVE_Scripts.h"
 #include "script/operand_forms.h"
@@ -69,70 +70,95 @@ static_assert(sizeof kFormats / sizeof kFormats[0] == static_cast<size_t>(KVE_Re
 
 bool IsFormatRead(KVE_Read r) { return r != KVE_Read::kNone && r <= KVE_Read::kLastFormat; }
 
-// Scans text with a format the way sscanf does, one conversion at a time,
-// keeping each field with its kind. The result is sscanf's: the number of
-// fields stored, or EOF when the text ends before the first one.
-int ScanFields(const char* text, const char* format, std::vector<KVE_Field>* out) {
-    int count = 0;
-    const char* p = text;
-    const char* f = format;
-    while (const char* pct = std::strchr(f, '%')) {
-        const char* q = pct + 1;
-        size_t width = 0;
-        while (*q >= '0' && *q <= '9') width = width * 10 + static_cast<size_t>(*q++ - '0');
-        const bool isLong = *q == 'l';
-        if (isLong) ++q;
-        const char conv = *q;
-        const char* end = q + 1;
-        if (conv == '[') {
-            if (*end == '^') ++end;
-            if (*end == ']') ++end;
-            while (*end && *end != ']') ++end;
-            if (*end) ++end;
-        }
-        // The literal text before the conversion, the conversion, and the
-        // count of characters it took.
-        const std::string piece = std::string(f, static_cast<size_t>(end - f)) + "%n";
-        int used = 0;
-        int r = 0;
-        KVE_Field field;
-        switch (conv) {
-            case 'd':
-                if (isLong) {
-                    field.kind = 'l';
-                    r = std::sscanf(p, piece.c_str(), &field.l, &used);
-                } else {
-                    field.kind = 'd';
-                    r = std::sscanf(p, piece.c_str(), &field.i, &used);
-                }
-                break;
-            case 'f':
-                field.kind = 'f';
-                r = std::sscanf(p, piece.c_str(), &field.f, &used);
-                break;
-            case 'c':
-                field.kind = 'c';
-                r = std::sscanf(p, piece.c_str(), &field.c, &used);
-                break;
-            case 's':
-            case '[': {
-                std::vector<char> buf((width ? width : std::strlen(p)) + 1, '\0');
-                field.kind = 's';
-                r = std::sscanf(p, piece.c_str(), buf.data(), &used);
-                field.s = buf.data();
-                field.i = std::atoi(buf.data());  // the text as a whole number (the team of teampoke)
-                break;
-            }
-            default: return count;
-        }
-        if (r != 1) return (count == 0 && r == EOF) ? EOF : count;
-        out->push_back(std::move(field));
-        ++count;
-        p += used;
-        f = end;
-    }
-    return count;
+// A text field of a scan format, with room for its width.
+template <size_t N>
+struct Text {
+    char buf[N];
+};
+
+int* Target(int& v) { return &v; }
+long* Target(long& v) { return &v; }
+float* Target(float& v) { return &v; }
+char* Target(char& v) { return &v; }
+template <size_t N>
+char* Target(Text<N>& t) {
+    return t.buf;
 }
+
+KVE_Field Field(int v) {
+    KVE_Field f;
+    f.kind = 'd';
+    f.i = v;
+    return f;
+}
+KVE_Field Field(long v) {
+    KVE_Field f;
+    f.kind = 'l';
+    f.l = v;
+    return f;
+}
+KVE_Field Field(float v) {
+    KVE_Field f;
+    f.kind = 'f';
+    f.f = v;
+    return f;
+}
+KVE_Field Field(char v) {
+    KVE_Field f;
+    f.kind = 'c';
+    f.c = v;
+    return f;
+}
+template <size_t N>
+KVE_Field Field(const Text<N>& t) {
+    KVE_Field f;
+    f.kind = 's';
+    f.s = t.buf;
+    f.i = std::atoi(t.buf);  // the text as a whole number (the team of teampoke)
+    return f;
+}
+
+// Scans text with a format whose fields have the types T, as the handler's
+// own scan does, and keeps the fields it stored. Returns sscanf's result.
+template <typename... T>
+int ScanTyped(const char* text, const char* format, std::vector<KVE_Field>* out) {
+    std::tuple<T...> values{};
+    const int r = std::apply([&](auto&... v) { return std::sscanf(text, format, Target(v)...); }, values);
+    out->reserve(sizeof...(T));
+    int k = 0;
+    std::apply([&](const auto&... v) { ((k++ < r ? (out->push_back(Field(v)), 0) : 0), ...); }, values);
+    return r;
+}
+
+using Scanner = int (*)(const char*, const char*, std::vector<KVE_Field>*);
+
+// The field types of each plain read's format, in the order of KVE_Read.
+const Scanner kScanners[] = {
+    nullptr,                                              // kNone
+    ScanTyped<int>,                                       // kInt
+    ScanTyped<int, int>,                                  // kTwoInts
+    ScanTyped<int, int, int>,                             // kThreeInts
+    ScanTyped<long>,                                      // kLong
+    ScanTyped<float>,                                     // kFloat
+    ScanTyped<float, float, float>,                       // kThreeFloats
+    ScanTyped<float, float, float, float>,                // kFourFloats
+    ScanTyped<float, float, float, float, float>,         // kFiveFloats
+    ScanTyped<int, float>,                                // kIntFloat
+    ScanTyped<int, float, float, float>,                  // kIntThreeFloats
+    ScanTyped<int, float, float, float, float>,           // kIntFourFloats
+    ScanTyped<int, char>,                                 // kIntChar
+    ScanTyped<int, int, float, float, float, float>,      // kTextBox
+    ScanTyped<int, int, Text<32>>,                        // kPoke
+    ScanTyped<int, int, Text<64>>,                        // kTeamPoke
+    ScanTyped<float, float, float>,                       // kPoint
+    ScanTyped<float, float, float, Text<32>>,             // kFacePoint
+    ScanTyped<Text<256>, float, Text<64>>,                // kPoseAnim
+    ScanTyped<Text<32>>,                                  // kFontName
+    ScanTyped<Text<256>, int>,                            // kFontFace
+    ScanTyped<int, Text<1024>, Text<1024>>,               // kLoadAnim
+};
+static_assert(sizeof kScanners / sizeof kScanners[0] == sizeof kFormats / sizeof kFormats[0],
+              "field types for every scan format");
 
 KVE_Field TextField(std::string s) {
     KVE_Field f;
@@ -161,7 +187,7 @@ void DecodeRead(KVE_Read recipe, const char* parms, KVE_LineFields* out) {
     r.at = at;
     const size_t room = std::strlen(at) + 1;
     if (IsFormatRead(read)) {
-        r.count = ScanFields(at, kFormats[static_cast<int>(read)], &r.fields);
+        r.count = kScanners[static_cast<int>(read)](at, kFormats[static_cast<int>(read)], &r.fields);
     } else if (read == KVE_Read::kQuotedName) {
         std::vector<char> name(room, '\0');
         int n = 0;
@@ -194,7 +220,7 @@ void DecodeRead(KVE_Read recipe, const char* parms, KVE_LineFields* out) {
     } else {
         return;
     }
-    out->reads.push_back(std::move(r));
+    if (out->count < KVE_LineFields::kMaxReads) out->reads[out->count++] = std::move(r);
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ struct KVE_FieldRead {
 
 // The reads of one compiled line.
 struct KVE_LineFields {
-    std::vector<KVE_FieldRead> reads;
+    static constexpr int kMaxReads = 3;  // the reads of one operand-forms row
+    KVE_FieldRead reads[kMaxReads];
+    int count = 0;
 };
 
 // The reads listed for instruction `index` of gAllInstructions, done on a
@@ -104,8 +106,8 @@ private:
 inline const KVE_FieldRead* KVE_FindRead(const char* at, KVE_Read read) {
     const KVE_LineFields* f = gRunningLineFields;
     if (!f || !at) return nullptr;
-    for (const KVE_FieldRead& r : f->reads)
-        if (r.at == at && r.read == read) return &r;
+    for (int k = 0; k < f->count; ++k)
+        if (f->reads[k].at == at && f->reads[k].read == read) return &f->reads[k];
     return nullptr;
 }
 

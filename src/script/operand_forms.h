@@ -56,7 +56,7 @@ struct KVE_OperandForm {
     KVE_OperandDecode decode;
     // The reads the handler makes of the text, done once when a line is
     // compiled (operand_fields.h); a handler may make them in any order.
-    KVE_Read reads[3];
+    KVE_Read reads[KVE_LineFields::kMaxReads];
 };
 
 // The row of instruction `index` of gAllInstructions (0..136), or null.
