@@ -40,6 +40,7 @@ if [ ! -x "$BUILD/bench/kve_bench" ] || [ ! -x "$BUILD/src/korvane-player" ]; th
     -DKVE_BUILD_TESTS=OFF >/dev/null
   cmake --build "$BUILD" --target kve_bench korvane-player
 fi
+BUILD="$(cd "$BUILD" && pwd)"  # the end-to-end games run in folders of their own
 BENCH="$BUILD/bench/kve_bench"
 PLAYER="$BUILD/src/korvane-player"
 PIN=(taskset -c "$CORE")

@@ -308,7 +308,7 @@ protected:
                     add("shade", t.shadeModel), add("map", t.mapType), add("tex", t.materialTexture);
                     for (int c = 0; c < 4; ++c) {
                         add("amb", t.matAmbient[c]), add("dif", t.matDiffuse[c]);
-                        add("spec", t.matSpecular[c]), add("emi", t.matEmission[c]);
+                        add("specular", t.matSpecular[c]), add("emi", t.matEmission[c]);
                     }
                 }
                 for (unsigned k = 0; m->bones && k <= m->numBones; ++k) {
