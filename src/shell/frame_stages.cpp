@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "models/KVE_Models.h"
@@ -19,6 +20,7 @@
 #include "world/KVE_Culling.h"
 #include "world/KVE_Mesh.h"
 #include "world/KVE_Objects.h"
+#include "world/object_prefetch.h"
 
 float LightPositions[kNumLights][4];
 float LightSpotDirections[kNumLights][3];
@@ -111,8 +113,24 @@ void DrawLevelMesh() {
 // their bounding box, display objects never.
 void DrawObjects(int hud) {
     if (!baseHuman) return;
+    // What posing and drawing read: the object's place and flags, its
+    // model's boxes, planes and posing space, and the root bone.
+    KVE_ObjectWalkAhead ahead([](const human_being* o, int distance) {
+        if (distance == 3) {
+            KVE_PrefetchRange(o, offsetof(human_being, marked) + sizeof o->marked);
+        } else if (const kvnmdl* m = o->mdl) {
+            if (distance == 2) {
+                KVE_Prefetch(&m->bones);
+                KVE_PrefetchRange(&m->editing, sizeof(kvnmdl) - offsetof(kvnmdl, editing));
+            } else if (m->bones) {
+                KVE_PrefetchRange(m->bones, sizeof(kvnbone));
+                KVE_Prefetch(m->boneMatrices);
+            }
+        }
+    });
     for (humanPtr = baseHuman->next; humanPtr; humanPtr = humanPtr->next) {
         human_being* h = humanPtr;
+        ahead.Ahead(h);
         if ((h->HUD != 0) != (hud != 0)) continue;
         if (h->mdl) {
             PoseObjectModel2(h->mdl, h->xpos, h->ypos, h->zpos, h->xang, h->yang, h->zang, h->weight);

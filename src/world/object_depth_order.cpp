@@ -16,6 +16,7 @@
 #include "world/KVE_Objects.h"
 #include "world/object_depth_order.h"
 #include "world/object_name_index.h"
+#include "world/object_prefetch.h"
 
 namespace {
 
@@ -112,7 +113,19 @@ void OrderFarToNear(human_being* base) {
 void SortHumansForBlending() {
     if (!baseHuman || !baseHuman->next) return;
     const vector_type eye{playerPos.x, playerPos.y + 1.0f, playerPos.z};
+    // What the distance reads and writes: the object's place, flags and
+    // number, and its model's box.
+    KVE_ObjectWalkAhead ahead([](const human_being* o, int distance) {
+        if (distance == 3) {
+            KVE_Prefetch(&o->mdl);
+            KVE_Prefetch(&o->HUD);
+            KVE_Prefetch(&o->number);
+        } else if (distance == 2 && o->mdl) {
+            KVE_PrefetchRange(&o->mdl->newBoxMin, 2 * sizeof(vector_type));
+        }
+    });
     for (human_being* h = baseHuman->next; h; h = h->next) {
+        ahead.Ahead(h);
         h->number = 65535;
         vector_type c{h->xpos, h->ypos, h->zpos};
         if (h->mdl) {

@@ -10,10 +10,29 @@
 
 #include "KVE.h"
 
-// Asks for the cache lines of a record field, without waiting for them.
+// Asks for the cache line at p, without waiting for it. The compiler takes
+// a prefetch for an operation without effect and drops the calls of a
+// function that only prefetches; the instruction is therefore written out.
+inline void KVE_PrefetchLine(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
+// Asks for the cache line of a record field.
 template <class T>
 inline void KVE_Prefetch(const T* p) {
-    if (p) __builtin_prefetch(p);
+    if (p) KVE_PrefetchLine(p);
+}
+
+// Asks for every cache line of bytes [from, from + size).
+inline void KVE_PrefetchRange(const void* from, size_t size) {
+    const char* p = static_cast<const char*>(from);
+    if (!p) return;
+    for (size_t k = 0; k < size; k += 64) KVE_PrefetchLine(p + k);
+    if (size) KVE_PrefetchLine(p + size - 1);
 }
 
 // Runs along a list walk: before the walk works on object h, Ahead(h)
