@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KVE.h"
+#include "clean_engine.h"
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
 #include "world/KVE_Culling.h"
@@ -19,8 +20,6 @@
 
 namespace {
 constexpr int kGrid = 224;  // 224 x 224 cells of two triangles: 100 352 triangles
-
-void Quiet(const char*) {}
 
 // A rolling terrain of kGrid x kGrid quads, 1 world unit per cell, in one
 // material section.
@@ -48,13 +47,6 @@ const std::string& LevelFile() {
     std::fprintf(f, "END\r");
     std::fclose(f);
     return path;
-}
-
-void CleanEngine() {
-    KVE_ResetAllState();
-    InitLevelMaterialsAndBones();
-    toConsole = Quiet;
-    toDialog = Quiet;
 }
 
 void LoadLevel() {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "KVE.h"
+#include "clean_engine.h"
 #include "models/KVE_Import.h"
 #include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
@@ -22,8 +23,6 @@
 
 namespace {
 constexpr int kW = 1000, kH = 500, kBands = 10;
-
-void Quiet(const char*) {}
 
 double Height(int x, int z) { return 2.0 * std::sin(x * 0.05) * std::cos(z * 0.07) + 0.25 * std::sin(x * 0.31 + z * 0.17); }
 
@@ -64,13 +63,6 @@ const std::string& GridFile() {
         path = given && *given ? given : WriteGrid();
     }
     return path;
-}
-
-void CleanEngine() {
-    KVE_ResetAllState();
-    InitLevelMaterialsAndBones();
-    toConsole = Quiet;
-    toDialog = Quiet;
 }
 
 void ImportGrid() {

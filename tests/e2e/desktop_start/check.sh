@@ -5,11 +5,7 @@
 # text goes to standard error and the player ends. A fixed-step clock in a
 # window runs in real time unless --fast is given.
 set -euo pipefail
-player="$1/src/korvane-player"
-here="$(cd "$(dirname "$0")" && pwd)"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-cp -r "$here/game" "$tmp/game"
+source "$(dirname "$0")/../scratch_game.sh"
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=offscreen
 

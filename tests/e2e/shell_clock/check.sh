@@ -3,11 +3,7 @@
 # second frame after entering play mode has an elapsed time of 0, `quit`
 # ends the run after its frame; and the exit statuses of the player.
 set -euo pipefail
-player="$1/src/korvane-player"
-here="$(cd "$(dirname "$0")" && pwd)"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-cp -r "$here/game" "$tmp/game"
+source "$(dirname "$0")/../scratch_game.sh"
 
 "$player" --headless --fixed-step 20 --frames 50 --seed 1 "$tmp/game" >"$tmp/out.txt" 2>"$tmp/err.txt"
 grep -v '^//' "$tmp/out.txt" >"$tmp/frames.txt"

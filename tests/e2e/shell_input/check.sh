@@ -6,11 +6,7 @@
 # object-less event does nothing. A malformed replay line is an error naming
 # the line.
 set -euo pipefail
-player="$1/src/korvane-player"
-here="$(cd "$(dirname "$0")" && pwd)"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-cp -r "$here/game" "$tmp/game"
+source "$(dirname "$0")/../scratch_game.sh"
 
 "$player" --headless --fixed-step 20 --frames 12 --seed 1 --input "$here/input.txt" "$tmp/game" \
   >"$tmp/out.txt" 2>"$tmp/err.txt"

@@ -4,11 +4,7 @@
 # instruction both pass pngcheck, have the screen size and show the clear
 # colour; a file that cannot be created is reported on the console.
 set -euo pipefail
-player="$1/src/korvane-player"
-here="$(cd "$(dirname "$0")" && pwd)"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-cp -r "$here/game" "$tmp/game"
+source "$(dirname "$0")/../scratch_game.sh"
 
 "$player" --headless --size 160x120 --fixed-step 20 --frames 5 --seed 1 \
   --screenshot "$tmp/last.png" "$tmp/game" >"$tmp/out.txt"

@@ -4,11 +4,7 @@
 # and the key still reaches the game. --overlay draws its figures in the
 # top-left corner of the picture and nowhere else.
 set -euo pipefail
-player="$1/src/korvane-player"
-here="$(cd "$(dirname "$0")" && pwd)"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-cp -r "$here/game" "$tmp/game"
+source "$(dirname "$0")/../scratch_game.sh"
 echo "an earlier picture" >"$tmp/game/screenshot 0001.png"
 
 "$player" --headless --size 160x120 --fixed-step 20 --frames 8 --screenshot-key F12 --overlay \

@@ -4,11 +4,7 @@
 # 10 (game time 200 ms) and not silent after it. A sound file that cannot be
 # read is reported on the console and the game runs on.
 set -euo pipefail
-player="$1/src/korvane-player"
-here="$(cd "$(dirname "$0")" && pwd)"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-cp -r "$here/game" "$tmp/game"
+source "$(dirname "$0")/../scratch_game.sh"
 mkdir -p "$tmp/game/Sounds"
 python3 - "$tmp/game/Sounds/tone.wav" <<'PY'
 import math, struct, sys, wave

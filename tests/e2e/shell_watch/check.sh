@@ -5,12 +5,7 @@
 # helper's pass of that frame), so the change lands at a known frame. Without
 # --watch the old text keeps running.
 set -euo pipefail
-player="$1/src/korvane-player"
-here="$(cd "$(dirname "$0")" && pwd)"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-
-cp -r "$here/game" "$tmp/game"
+source "$(dirname "$0")/../scratch_game.sh"
 "$player" --headless --watch --fixed-step 20 --frames 6 "$tmp/game" | grep -v '^//Model precache' >"$tmp/out.txt"
 cat >"$tmp/expected.txt" <<'END'
 old
