@@ -57,6 +57,11 @@ public:
     // The nodes, for building other layouts from this one: the root is node
     // 0, an inner node's children are nodes start and start + 1.
     const Node& NodeAt(uint32_t i) const { return At(i); }
+    // Calls leaf(node) for every leaf, in leaf order.
+    template <typename Leaf>
+    void ForEachLeaf(Leaf leaf) const {
+        if (!pairs_.empty()) LeavesBelow(0, leaf);
+    }
 
 private:
     // Two children share one cache line: node i is pairs_[i / 2].child[i % 2];
@@ -67,6 +72,17 @@ private:
     std::vector<NodePair> pairs_;
     Node& At(uint32_t i) { return pairs_[i >> 1].child[i & 1]; }
     const Node& At(uint32_t i) const { return pairs_[i >> 1].child[i & 1]; }
+    // Paths are at most kMaxDepth long.
+    template <typename Leaf>
+    void LeavesBelow(uint32_t i, Leaf& leaf) const {
+        const Node& node = At(i);
+        if (node.count) {
+            leaf(node);
+            return;
+        }
+        LeavesBelow(node.start, leaf);
+        LeavesBelow(node.start + 1, leaf);
+    }
     std::vector<QueryItemBox> boxes_;  // item boxes in leaf order (or none)
     std::vector<uint32_t> ids_;        // item ids in leaf order
 

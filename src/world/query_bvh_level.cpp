@@ -20,6 +20,7 @@
 #include "world/KVE_Culling.h"
 #include "world/KVE_Mesh.h"
 #include "world/query_bvh.h"
+#include "world/query_bvh_pages.h"
 #include "world/query_bvh_wide.h"
 #include "world/segment_tests.h"
 #include "world/tree_index.h"
@@ -65,12 +66,12 @@ struct TreeWalkShape {
     struct Bounds {
         vector_type min, max;
     };
-    std::vector<Bounds> bounds;
+    std::vector<Bounds, querymem::HugePageAllocator<Bounds>> bounds;
     struct Link {
         uint32_t from;    // walk parent, kNoBox for the root
         uint32_t answer;  // search that last answered for the box (times 2), plus that answer
     };
-    std::vector<Link> links;
+    std::vector<Link, querymem::HugePageAllocator<Link>> links;
     std::vector<unsigned char> nested;    // inside its walk parent, which is nested too (the root is)
     std::unordered_map<const AABB*, uint32_t> indexOf;
     uint32_t search = 0;
@@ -156,18 +157,19 @@ struct LevelQueries {
     // holds those boxes and is searched nearest first, stopping at the
     // nearest hit; the rest (slivers) are in `looseTree`, searched whole.
     WideBoxHierarchy segTree;
-    // segTree's triangles in its leaf order: what the segment-triangle test
-    // needs, and what is looked at for a triangle it hits.
-    struct alignas(64) SegItem {
-        segtest::TrianglePrep prep;
-        uint32_t id;
-        uint32_t treeBox;
-    };
-    struct HitInfo {
+    // segTree's items are blocks of up to four triangles (a triangle and
+    // the far corner of its parallelogram share a lane when they fall into
+    // the same block), tested four at a time; the blocks lie in the
+    // hierarchy's leaf order. Each triangle has one slot, numbered in the
+    // order its first block lane was filled, with what is looked at for a
+    // triangle the test hits.
+    struct SlotInfo {
+        uint32_t id;                   // list order
+        uint32_t treeBox;              // walk index of its tree box
         vector_type min, max, normal;  // own box, normal
     };
-    std::vector<SegItem> segItems;
-    std::vector<HitInfo> segHitInfo;
+    std::vector<segtest::TriangleBlock, querymem::HugePageAllocator<segtest::TriangleBlock>> segBlocks;
+    std::vector<SlotInfo, querymem::HugePageAllocator<SlotInfo>> segSlots;
     std::vector<uint32_t> looseIds;
     BoxHierarchy looseTree;
     std::vector<uint32_t> segOdd;  // corners or box not finite
@@ -275,26 +277,66 @@ struct LevelQueries {
                 ids.push_back(id | kCornerItem);
             }
         }
-        std::vector<uint32_t> leafOrder;
-        segTree.Build(boxes, ids, &leafOrder);
-        std::vector<uint32_t> itemOf(trigs.size(), 0);
-        for (uint32_t number : leafOrder) {
-            if (number & kCornerItem) continue;  // prepared when met
-            const level_triangle* t = trigs[number];
-            const vector_type corners[3] = {t->vertexPtrs[0]->pos, t->vertexPtrs[1]->pos, t->vertexPtrs[2]->pos};
-            itemOf[number] = uint32_t(segItems.size());
-            segItems.push_back(SegItem{segtest::PrepareTriangle(corners), number, trigBox[number]});
-            segHitInfo.push_back(HitInfoOf(number));
-        }
-        segTree.Renumber([&](uint32_t number) { return number & kCornerItem ? number : itemOf[number]; });
+        BuildSegmentBlocks(boxes, ids);
         std::vector<uint32_t> looseSlots(looseIds.size());
         for (uint32_t i = 0; i < looseSlots.size(); ++i) looseSlots[i] = i;
         looseTree.Build(looseBoxes, looseSlots);
     }
 
-    HitInfo HitInfoOf(uint32_t id) const {
+    SlotInfo SlotInfoOf(uint32_t id) const {
         const level_triangle* t = trigs[id];
-        return HitInfo{t->boundingBox.min, t->boundingBox.max, t->normal};
+        return SlotInfo{id, trigBox[id], t->boundingBox.min, t->boundingBox.max, t->normal};
+    }
+
+    // Groups the triangles' hit boxes (numbers with kCornerItem for far
+    // corners) into blocks of up to four that lie close together (the leaves
+    // of a hierarchy over the boxes), then builds segTree over the blocks'
+    // boxes and puts the blocks into its leaf order.
+    void BuildSegmentBlocks(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids) {
+        BoxHierarchy grouping;
+        grouping.Build(boxes, ids, 4, false);
+        std::vector<segtest::TriangleBlock> blocks;
+        std::vector<QueryItemBox> blockBoxes;
+        std::vector<uint32_t> blockNumbers;
+        std::vector<uint32_t> slotOf(trigs.size(), segtest::TriangleBlock::kNoSlot);
+        grouping.ForEachLeaf([&](const BoxHierarchy::Node& leaf) {
+            segtest::TriangleBlock block;
+            int lanes = 0;
+            uint32_t laneIds[4];
+            for (uint32_t i = leaf.start; i < leaf.start + leaf.count; ++i) {
+                const uint32_t id = grouping.IdAt(i) & ~kCornerItem;
+                if (std::find(laneIds, laneIds + lanes, id) != laneIds + lanes) continue;
+                if (slotOf[id] == segtest::TriangleBlock::kNoSlot) {
+                    slotOf[id] = uint32_t(segSlots.size());
+                    segSlots.push_back(SlotInfoOf(id));
+                }
+                laneIds[lanes] = id;
+                block.Set(lanes++, PrepOf(id), slotOf[id]);
+            }
+            for (int lane = lanes; lane < 4; ++lane) {
+                block.Set(lane, PrepOf(laneIds[0]), 0);
+                block.slot[lane] = segtest::TriangleBlock::kNoSlot;
+            }
+            blockNumbers.push_back(uint32_t(blocks.size()));
+            blocks.push_back(block);
+            blockBoxes.push_back(QueryItemBox{{leaf.min[0], leaf.min[1], leaf.min[2]},
+                                              {leaf.max[0], leaf.max[1], leaf.max[2]}});
+        });
+        std::vector<uint32_t> leafOrder;
+        segTree.Build(blockBoxes, blockNumbers, &leafOrder);
+        std::vector<uint32_t> placeOf(blocks.size());
+        segBlocks.reserve(leafOrder.size());
+        for (uint32_t number : leafOrder) {
+            placeOf[number] = uint32_t(segBlocks.size());
+            segBlocks.push_back(blocks[number]);
+        }
+        segTree.Renumber([&](uint32_t number) { return placeOf[number]; });
+    }
+
+    segtest::TrianglePrep PrepOf(uint32_t id) const {
+        const level_triangle* t = trigs[id];
+        const vector_type corners[3] = {t->vertexPtrs[0]->pos, t->vertexPtrs[1]->pos, t->vertexPtrs[2]->pos};
+        return segtest::PrepareTriangle(corners);
     }
 
     // Boxes that hold every hit the segment-triangle test can report on the
@@ -423,8 +465,8 @@ LevelQueries& Queries() {
 void DropLevelQueries() { Queries().Drop(); }
 
 namespace {
-template <typename T>
-size_t Held(const std::vector<T>& v) {
+template <typename T, typename A>
+size_t Held(const std::vector<T, A>& v) {
     return v.capacity() * sizeof(T);
 }
 }  // namespace
@@ -438,7 +480,7 @@ LevelQueryMemory LevelQueriesMemory() {
     m.triangles = q.trigTree.MemoryBytes() + Held(q.trigCorners) + Held(q.trigComplete) + Held(q.trigs) +
                   Held(q.trigBox) + Held(q.trigNested) + Held(q.oddTrigs) + Held(w.bounds) + Held(w.links) +
                   Held(w.nested) + mapBytes;
-    m.segments = q.segTree.MemoryBytes() + Held(q.segItems) + Held(q.segHitInfo) + Held(q.looseIds) +
+    m.segments = q.segTree.MemoryBytes() + Held(q.segBlocks) + Held(q.segSlots) + Held(q.looseIds) +
                  q.looseTree.MemoryBytes() + Held(q.segOdd);
     m.points = q.edgeTree.MemoryBytes() + q.vertTree.MemoryBytes() + Held(q.edges) + Held(q.verts) +
                Held(q.oddEdges) + Held(q.oddVerts);
@@ -514,30 +556,24 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
     // least as far from a as the point where the segment enters that box:
     // boxes entered beyond the nearest hit hold nothing nearer.
     float reach = INFINITY;
-    auto take = [&](uint32_t id, const segtest::TrianglePrep& prep, uint32_t treeBox,
-                    const LevelQueries::HitInfo& info) {
+    auto take = [&](const segtest::TrianglePrep& prep, const LevelQueries::SlotInfo& info) {
         vector_type point;
         if (!segtest::PlaneCrossing(prep, a, dir, &point) || segtest::PointInTriangle(prep, point) != 1) return;
         // Whether the search gives a triangle matters only for the ones hit:
         // its own box and the walk's marks are looked at for those alone.
-        if (!own(info.min, info.max) || !q.shape.Marks(treeBox, own)) return;
+        if (!own(info.min, info.max) || !q.shape.Marks(info.treeBox, own)) return;
         hit->any = true;
         const float d = vectorDistance(a, point);
-        if (hit->nearest && !(d < hit->distance || (d == hit->distance && id < nearestOrder))) return;
+        if (hit->nearest && !(d < hit->distance || (d == hit->distance && info.id < nearestOrder))) return;
         hit->nearest = true;
         hit->distance = d;
         hit->point = point;
         hit->normal = info.normal;
-        nearestOrder = id;
+        nearestOrder = info.id;
         if (length > 0.0 && d < INFINITY)
             reach = std::min(reach, float((double(d) * (1.0 + kMarginScale) + margin) / length));
     };
-    auto prepOf = [&](uint32_t id) {
-        const level_triangle* t = q.trigs[id];
-        const vector_type corners[3] = {t->vertexPtrs[0]->pos, t->vertexPtrs[1]->pos, t->vertexPtrs[2]->pos};
-        return segtest::PrepareTriangle(corners);
-    };
-    auto takeById = [&](uint32_t id) { take(id, prepOf(id), q.trigBox[id], q.HitInfoOf(id)); };
+    auto takeById = [&](uint32_t id) { take(q.PrepOf(id), q.SlotInfoOf(id)); };
     for (uint32_t id : q.segOdd) takeById(id);
     if (!q.looseTree.Empty()) {
         q.found.clear();
@@ -547,18 +583,21 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
     q.segTree.VisitAlongSegment(
         pa, pb, margin,
         [&](uint32_t number) {
-            if (number & kCornerItem) {
-                takeById(number & ~kCornerItem);
-            } else {
-                const LevelQueries::SegItem& item = q.segItems[number];
-                take(item.id, item.prep, item.treeBox, q.segHitInfo[number]);
+            const segtest::TriangleBlock& block = q.segBlocks[number];
+            // The block test gives the lanes the one-triangle test hits;
+            // that test, run again on them, decides.
+            int lanes = segtest::BlockHits(block, a, dir);
+            while (lanes) {
+                const int lane = __builtin_ctz(unsigned(lanes));
+                lanes &= lanes - 1;
+                if (block.slot[lane] != segtest::TriangleBlock::kNoSlot)
+                    take(block.Lane(lane), q.segSlots[block.slot[lane]]);
             }
             return reach;
         },
         [&](uint32_t number) {
-            if (number & kCornerItem) return;
-            __builtin_prefetch(&q.segItems[number]);
-            __builtin_prefetch(&q.segHitInfo[number]);
+            const char* at = reinterpret_cast<const char*>(&q.segBlocks[number]);
+            for (size_t line = 0; line < sizeof(segtest::TriangleBlock); line += 64) __builtin_prefetch(at + line);
         });
     return true;
 }
@@ -584,4 +623,5 @@ bool QueryMeshPointsNear(vector_type p, float r, std::vector<mesh_edge*>* edges,
     for (uint32_t id : q.found) verts->push_back(q.verts[id]);
     return true;
 }
+
 

@@ -1,6 +1,6 @@
-// The four-wide hierarchy: a binary hierarchy with one item per leaf, each
-// node's children gathered by opening the largest inner child until four
-// are collected.
+// The wide hierarchy: a binary hierarchy with one item per leaf, each node's
+// children gathered by opening the largest inner child until kWidth are
+// collected.
 #include "world/query_bvh_wide.h"
 
 #include <cmath>
@@ -34,7 +34,7 @@ void WideBoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::
     while (!jobs.empty()) {
         const auto [wide, from] = jobs.back();
         jobs.pop_back();
-        uint32_t gathered[4];
+        uint32_t gathered[kWidth];
         int count = 0;
         const BoxHierarchy::Node& root = binary.NodeAt(from);
         if (root.count) {
@@ -42,7 +42,7 @@ void WideBoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::
         } else {
             gathered[count++] = root.start;
             gathered[count++] = root.start + 1;
-            while (count < 4) {
+            while (count < kWidth) {
                 int open = -1;
                 double largest = -1.0;
                 for (int c = 0; c < count; ++c) {
@@ -58,7 +58,7 @@ void WideBoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::
                 gathered[count++] = first + 1;
             }
         }
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < kWidth; ++c) {
             float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
             uint32_t child = kNone;
             if (c < count) {
@@ -82,6 +82,7 @@ void WideBoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::
             }
             node.child[c] = child;
             if (child != kNone) node.used |= 1 << c;
+            if (child != kNone && (child & kItem)) node.items |= 1 << c;
         }
     }
     nodes_.shrink_to_fit();
@@ -99,15 +100,18 @@ void WideBoxHierarchy::CollectOverlapping(const float lo[3], const float hi[3], 
     stack[top++] = 0;
     while (top > 0) {
         const Node& node = nodes_[stack[--top]];
-        __m128 overlap = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(node.lo[0]), queryHi[0]),
-                                    _mm_cmpge_ps(_mm_load_ps(node.hi[0]), queryLo[0]));
-        for (int k = 1; k < 3; ++k)
-            overlap = _mm_and_ps(overlap, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(node.lo[k]), queryHi[k]),
-                                                     _mm_cmpge_ps(_mm_load_ps(node.hi[k]), queryLo[k])));
+        int mask = 0;
+        for (int row = 0; row < kWidth; row += 4) {
+            __m128 overlap = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(node.lo[0] + row), queryHi[0]),
+                                        _mm_cmpge_ps(_mm_load_ps(node.hi[0] + row), queryLo[0]));
+            for (int k = 1; k < 3; ++k)
+                overlap = _mm_and_ps(overlap, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(node.lo[k] + row), queryHi[k]),
+                                                         _mm_cmpge_ps(_mm_load_ps(node.hi[k] + row), queryLo[k])));
+            mask |= _mm_movemask_ps(overlap) << row;
+        }
         // An empty slot's box meets a query box that reaches to infinity.
-        const int mask = _mm_movemask_ps(overlap) & node.used;
-        for (int c = 0; c < 4; ++c) {
-            // An empty slot's box meets a query box that reaches to infinity.
+        mask &= node.used;
+        for (int c = 0; c < kWidth; ++c) {
             if (!(mask & (1 << c))) continue;
             const uint32_t child = node.child[c];
             if (child & kItem)

@@ -1,9 +1,11 @@
-// A four-wide bounding-volume hierarchy for segment searches: every node
-// holds the boxes of up to four children side by side (one coordinate of all
-// four in a row), so that one pass of four-lane float arithmetic tests a
-// segment against all of them. A child is an inner node or a single item.
-// Built by collapsing a binary hierarchy; items keep the binary one's leaf
-// order, so callers can keep their per-item data in that order.
+// A wide bounding-volume hierarchy for segment and box searches: every node
+// holds the boxes of up to eight children side by side (one coordinate of
+// four children in a row, two rows per coordinate), so that two passes of
+// four-lane float arithmetic test a segment against all of them and a search
+// goes through half as many levels as with two children per node. A child
+// is an inner node or a single item. Built by collapsing a binary hierarchy;
+// items keep the binary one's leaf order, so callers can keep their
+// per-item data in that order.
 #pragma once
 
 #include <emmintrin.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "world/query_bvh.h"
+#include "world/query_bvh_pages.h"
 
 class WideBoxHierarchy {
 public:
@@ -53,15 +56,22 @@ public:
 private:
     static constexpr uint32_t kItem = 0x80000000u;  // child is item (slot in the low bits)
     static constexpr uint32_t kNone = 0xffffffffu;  // no child (its box holds nothing)
+public:
+    static constexpr int kWidth = 8;  // children per node: two rows of four lanes
+
+private:
     struct alignas(64) Node {
-        float lo[3][4], hi[3][4];  // [axis][child]
-        uint32_t child[4];
-        int used;  // bit c set when child c is there
+        float lo[3][kWidth], hi[3][kWidth];  // [axis][child]
+        uint32_t child[kWidth];
+        int used;   // bit c set when child c is there
+        int items;  // bit c set when child c is an item
     };
-    std::vector<Node> nodes_;
+    std::vector<Node, querymem::HugePageAllocator<Node>> nodes_;
 
 public:
-    static constexpr int kStackSize = 3 * BoxHierarchy::kMaxDepth + 8;
+    // A node is no deeper than the binary node it was made from, and each
+    // visit leaves at most kWidth - 1 children more on the stack.
+    static constexpr int kStackSize = (kWidth - 1) * BoxHierarchy::kMaxDepth + 8;
 };
 
 template <typename Visit, typename Prefetch>
@@ -96,50 +106,64 @@ void WideBoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], d
     while (top > 0) {
         const Pending p = stack[--top];
         if (p.entry > reach) continue;
-        const Node& node = nodes_[p.node];
-        __m128 tNear = zero, tFar = _mm_set1_ps(reach);
-        for (int k = 0; k < 3; ++k) {
-            const float* nearPlane = nearSide[k] ? node.hi[k] : node.lo[k];
-            const float* farPlane = nearSide[k] ? node.lo[k] : node.hi[k];
-            tNear = _mm_max_ps(tNear, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(nearPlane), originNear[k]), inv[k]));
-            tFar = _mm_min_ps(tFar, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(farPlane), originFar[k]), inv[k]));
-        }
-        int mask = _mm_movemask_ps(_mm_cmple_ps(tNear, tFar)) & node.used;
-        if (!mask) continue;
-        alignas(16) float entry[4];
-        _mm_store_ps(entry, tNear);
-        // Ask for everything the children lead to at once.
-        for (int c = 0; c < 4; ++c) {
-            if (!(mask & (1 << c))) continue;
-            const uint32_t child = node.child[c];
-            if (child & kItem) {
-                prefetch(child & ~kItem);
-            } else {
-                __builtin_prefetch(&nodes_[child]);
-                __builtin_prefetch(reinterpret_cast<const char*>(&nodes_[child]) + 64);
+        uint32_t at = p.node;
+        // Down the tree from `at`: into the nearest child while there is
+        // one, the others onto the stack.
+        for (;;) {
+            const Node& node = nodes_[at];
+            alignas(16) float entry[kWidth];
+            int mask = 0;
+            for (int row = 0; row < kWidth; row += 4) {
+                __m128 tNear = zero, tFar = _mm_set1_ps(reach);
+                for (int k = 0; k < 3; ++k) {
+                    const float* nearPlane = (nearSide[k] ? node.hi[k] : node.lo[k]) + row;
+                    const float* farPlane = (nearSide[k] ? node.lo[k] : node.hi[k]) + row;
+                    tNear = _mm_max_ps(tNear, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(nearPlane), originNear[k]), inv[k]));
+                    tFar = _mm_min_ps(tFar, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(farPlane), originFar[k]), inv[k]));
+                }
+                mask |= _mm_movemask_ps(_mm_cmple_ps(tNear, tFar)) << row;
+                _mm_store_ps(entry + row, tNear);
             }
-        }
-        // Items now, inner nodes onto the stack with the nearest on top.
-        Pending inner[4];
-        int innerCount = 0;
-        for (int c = 0; c < 4; ++c) {
-            if (!(mask & (1 << c))) continue;
-            const uint32_t child = node.child[c];
-            if (child & kItem) {
+            mask &= node.used;
+            const int itemMask = mask & node.items;
+            int innerMask = mask & ~node.items;
+            // Ask for everything the children lead to at once.
+            for (int m = innerMask; m; m &= m - 1) {
+                const char* line = reinterpret_cast<const char*>(&nodes_[node.child[__builtin_ctz(unsigned(m))]]);
+                for (size_t offset = 0; offset < sizeof(Node); offset += 64) __builtin_prefetch(line + offset);
+            }
+            for (int m = itemMask; m; m &= m - 1) prefetch(node.child[__builtin_ctz(unsigned(m))] & ~kItem);
+            for (int m = itemMask; m; m &= m - 1) {
+                const int c = __builtin_ctz(unsigned(m));
                 if (entry[c] <= reach) {
-                    const float wanted = visit(child & ~kItem);
+                    const float wanted = visit(node.child[c] & ~kItem);
                     if (wanted < reach) reach = wanted;
                 }
-            } else {
-                int at = innerCount++;
-                while (at > 0 && inner[at - 1].entry < entry[c]) {
-                    inner[at] = inner[at - 1];
-                    --at;
-                }
-                inner[at] = Pending{child, entry[c]};
             }
+            if (!innerMask) break;
+            if (!(innerMask & (innerMask - 1))) {  // one inner child: go straight on
+                const int c = __builtin_ctz(unsigned(innerMask));
+                if (entry[c] > reach) break;
+                at = node.child[c];
+                continue;
+            }
+            // Several: the farther ones onto the stack, farthest deepest,
+            // and on into the nearest.
+            Pending inner[kWidth];
+            int innerCount = 0;
+            for (int m = innerMask; m; m &= m - 1) {
+                const int c = __builtin_ctz(unsigned(m));
+                if (entry[c] > reach) continue;
+                int i = innerCount++;
+                while (i > 0 && inner[i - 1].entry < entry[c]) {
+                    inner[i] = inner[i - 1];
+                    --i;
+                }
+                inner[i] = Pending{node.child[c], entry[c]};
+            }
+            if (!innerCount) break;
+            for (int i = 0; i < innerCount - 1; ++i) stack[top++] = inner[i];
+            at = inner[innerCount - 1].node;
         }
-        for (int i = 0; i < innerCount; ++i)
-            if (inner[i].entry <= reach) stack[top++] = inner[i];
     }
 }

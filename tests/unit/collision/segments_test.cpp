@@ -1,7 +1,13 @@
 // Segment and box tests and the "poke" query.
+#include <array>
 #include <cmath>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "collision_fixture.h"
+#include "world/segment_tests.h"
 
 using namespace colltest;
 
@@ -86,6 +92,60 @@ TEST_F(SegmentTest, SegmentAgainstTriangleAndItsParallelogram) {
     EXPECT_FLOAT_EQ(s1, 0.25f);
     EXPECT_FLOAT_EQ(s2, 0.5f);
     EXPECT_FLOAT_EQ(s3, 0.0f);
+}
+
+// The four-lane triangle test answers, lane by lane, what the one-triangle
+// test answers (a hit is a result of 1): on the cases above, on degenerate
+// and non-finite triangles, and on segments through corners and edges.
+TEST_F(SegmentTest, FourTriangleTestAgreesWithTheOneTriangleTest) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<std::array<vector_type, 3>> tris = {
+        {V(0, 0, 0), V(2, 0, 0), V(0, 2, 0)},
+        {V(2, 0, 0), V(2, 2, 0), V(0, 0, 0)},        // far corner outside the triangle's box
+        {V(0, 0, 0), V(1, 1, 0), V(2, 2, 0)},        // corners in a row
+        {V(1, 1, 1), V(1, 1, 1), V(1, 1, 1)},        // one point
+        {V(0, 0, 0), V(nan, 0, 0), V(0, 2, 0)},
+        {V(0, 0, 0), V(inf, 0, 0), V(0, 2, 0)},
+        {V(0, 0, 0), V(4, 0, 0), V(4, 0.001f, 0)},   // sliver
+        {V(-1, -1, -1), V(3, -1, 2), V(0.5f, 3, 0.5f)},
+    };
+    std::mt19937 rng(16);
+    std::uniform_real_distribution<float> coord(-3.0f, 3.0f);
+    std::uniform_int_distribution<int> grid(-6, 6);
+    for (int i = 0; i < 8; ++i) tris.push_back({V(coord(rng), coord(rng), coord(rng)),
+                                                V(coord(rng), coord(rng), coord(rng)),
+                                                V(coord(rng), coord(rng), coord(rng))});
+    std::vector<std::pair<vector_type, vector_type>> segments = {
+        {V(0.5f, 0.5f, 1), V(0.5f, 0.5f, -1)}, {V(1, 1, 1), V(1, 1, -1)},   {V(1.5f, 1.5f, 1), V(1.5f, 1.5f, -1)},
+        {V(2, 2, 1), V(2, 2, -1)},             {V(3, 3, 1), V(3, 3, -1)},   {V(0.5f, 0.5f, 3), V(0.5f, 0.5f, 1)},
+        {V(-1, 0.5f, 0), V(3, 0.5f, 0)},       {V(-1, 0.5f, 1), V(3, 0.5f, 1)}, {V(0, 0, 1), V(0, 0, 0)},
+        {V(1, 1, 1), V(1, 1, 1)},              {V(nan, 0, 1), V(0, 0, -1)}, {V(0, 0, inf), V(0, 0, -1)},
+    };
+    // Segments between points of a half-unit grid meet corners and edges exactly.
+    for (int i = 0; i < 400; ++i)
+        segments.push_back({V(grid(rng) * 0.5f, grid(rng) * 0.5f, grid(rng) * 0.5f),
+                            V(grid(rng) * 0.5f, grid(rng) * 0.5f, grid(rng) * 0.5f)});
+    for (int i = 0; i < 400; ++i)
+        segments.push_back({V(coord(rng), coord(rng), coord(rng)), V(coord(rng), coord(rng), coord(rng))});
+    int hits = 0;
+    for (size_t first = 0; first < tris.size(); first += 4) {
+        segtest::TriangleBlock block;
+        for (int lane = 0; lane < 4; ++lane)
+            block.Set(lane, segtest::PrepareTriangle(tris[(first + lane) % tris.size()].data()), uint32_t(lane));
+        for (const auto& [a, b] : segments) {
+            const int lanes = segtest::BlockHits(block, a, segtest::Sub(b, a));
+            for (int lane = 0; lane < 4; ++lane) {
+                std::array<vector_type, 3> tri = tris[(first + lane) % tris.size()];
+                vector_type pa = a, pb = b, at;
+                const bool one = LineSegmentCollidesWithTriangle(tri.data(), &pa, &pb, &at) == 1;
+                hits += one;
+                EXPECT_EQ((lanes >> lane & 1) != 0, one)
+                    << "triangle " << first + lane << ", segment " << a.x << "," << a.y << "," << a.z << " to " << b.x
+                    << "," << b.y << "," << b.z;
+            }
+        }
+    }
+    EXPECT_GT(hits, 100);  // the cases reach the hit paths
 }
 
 TEST_F(SegmentTest, PerpendicularFootOnASegment) {
