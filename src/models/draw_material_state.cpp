@@ -11,11 +11,25 @@ void ApplyMaterialColours(const kvnmtrl& mat) {
     glMaterialfv(GL_FRONT, GL_SPECULAR, mat.matSpecular);
     glMaterialfv(GL_FRONT, GL_DIFFUSE, mat.matDiffuse);
     glMaterialfv(GL_FRONT, GL_AMBIENT, mat.matAmbient);
-    const float emission[4] = {tintColor.x + mat.red + mat.matEmission[0] - 2.0f,
-                               tintColor.y + mat.green + mat.matEmission[1] - 2.0f,
-                               tintColor.z + mat.blue + mat.matEmission[2] - 2.0f,
-                               gAlpha + mat.alpha + mat.matEmission[3] - 2.0f};
+    float emission[4];
+    MaterialEmission(mat, emission);
     glMaterialfv(GL_FRONT, GL_EMISSION, emission);
+}
+
+void MaterialEmission(const kvnmtrl& mat, float emission[4]) {
+    emission[0] = tintColor.x + mat.red + mat.matEmission[0] - 2.0f;
+    emission[1] = tintColor.y + mat.green + mat.matEmission[1] - 2.0f;
+    emission[2] = tintColor.z + mat.blue + mat.matEmission[2] - 2.0f;
+    emission[3] = gAlpha + mat.alpha + mat.matEmission[3] - 2.0f;
+}
+
+void ApplyModelMaterialFill(const kvnmtrl& mat) {
+    if (mat.wireSize <= 0.0f) {
+        glPolygonMode(GL_FRONT, GL_FILL);
+    } else {
+        glPolygonMode(GL_FRONT, GL_LINE);
+        glLineWidth(mat.wireSize);
+    }
 }
 
 void ApplyMaterialBlending(const kvnmtrl& mat) {

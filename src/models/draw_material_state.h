@@ -7,6 +7,12 @@
 // carries the level tint and the global fade:
 // (tint + colour + emission - 2) per channel, (gAlpha + alpha + e3 - 2).
 void ApplyMaterialColours(const kvnmtrl& mat);
+// The emission that ApplyMaterialColours sets.
+void MaterialEmission(const kvnmtrl& mat, float emission[4]);
+// True when a model material is drawn with its texture and UVs.
+inline bool MaterialIsTextured(const kvnmtrl& mat) { return mat.mapType != 0 && mat.UVs; }
+// A model material's front faces: filled, or lines of the wire width.
+void ApplyModelMaterialFill(const kvnmtrl& mat);
 // Alpha blending for blend value 1, opaque otherwise.
 void ApplyMaterialBlending(const kvnmtrl& mat);
 // True when the material is not drawn at all (blended and fully transparent).

@@ -10,14 +10,9 @@ namespace {
 void DrawMaterial(const kvnmdl* mdl, const kvnmtrl& mat, bool lux) {
     ApplyMaterialColours(mat);
     if (lux) glColor4f(mat.red, mat.green, mat.blue, mat.alpha);
-    if (mat.wireSize <= 0.0f) {
-        glPolygonMode(GL_FRONT, GL_FILL);
-    } else {
-        glPolygonMode(GL_FRONT, GL_LINE);
-        glLineWidth(mat.wireSize);
-    }
+    ApplyModelMaterialFill(mat);
     ApplyMaterialBlending(mat);
-    if (mat.mapType == 0 || !mat.UVs) {
+    if (!MaterialIsTextured(mat)) {
         glDisable(GL_TEXTURE_2D);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     } else {

@@ -14,6 +14,7 @@
 #include "models/KVE_Models.h"
 #include "render/KVE_Fonts.h"
 #include "render/KVE_LevelDraw.h"
+#include "render/KVE_ModelBatch.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_Frame.h"
 #include "shell/KVE_win_types.h"
@@ -128,6 +129,10 @@ void DrawObjects(int hud) {
             }
         }
     });
+    // In play mode the models go to GL in batches; the edit views draw each
+    // model with its skeleton and box.
+    static ModelDrawBatch batch;
+    const bool batched = editMode == 4;
     for (humanPtr = baseHuman->next; humanPtr; humanPtr = humanPtr->next) {
         human_being* h = humanPtr;
         ahead.Ahead(h);
@@ -135,12 +140,16 @@ void DrawObjects(int hud) {
         if (h->mdl) {
             PoseObjectModel2(h->mdl, h->xpos, h->ypos, h->zpos, h->xang, h->yang, h->zang, h->weight);
             const int dontDraw = hud ? 0 : CheckBoxWithPlanes(h->mdl->bigBox);
-            Draw_Korvane_Mdl(h->mdl, h->xpos, h->ypos, h->zpos, h->xang, h->yang, h->zang, h->weight,
-                             dontDraw);
+            if (batched)
+                batch.Draw(h->mdl, h->xpos, h->ypos, h->zpos, h->xang, h->yang, h->zang, dontDraw);
+            else
+                Draw_Korvane_Mdl(h->mdl, h->xpos, h->ypos, h->zpos, h->xang, h->yang, h->zang, h->weight,
+                                 dontDraw);
         }
         h->marked = 0;
     }
     humanPtr = baseHuman;
+    if (batched) batch.Finish();
 }
 
 void DrawSceneObjects() {
