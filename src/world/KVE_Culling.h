@@ -36,6 +36,10 @@ extern float planeEqs[6][4];
 
 // Tree building (called by GenerateLevelFromMesh) and freeing.
 void BuildBoxTree();
+// The same, sharing its walk of the triangle list with other work:
+// alongside(t, context) runs for every triangle, in list order, before the
+// tree touches the triangle (its `marked`, `listOrder` and own box).
+void BuildBoxTreeAlongside(void (*alongside)(level_triangle*, void*), void* context);
 void FreeBoxTree();
 void SubDevideAABB(AABB* theBox);
 int AABBinAABB(AABB* smallOne, AABB* big);

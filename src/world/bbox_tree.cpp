@@ -90,11 +90,6 @@ public:
         items_.push_back(Item{b, uint32_t(trigs_.size())});
         trigs_.push_back(t);
     }
-    // Runs f(bounds) over the candidates' bounds in list order (before Build).
-    template <typename F>
-    void ForEachBounds(F f) const {
-        for (const Item& it : items_) f(it.b);
-    }
 
     // Splits theBox (holding every candidate) and its halves down to leaves.
     void Build(AABB* theBox) {
@@ -250,7 +245,7 @@ void FreeBoxTree() {
     FreeBoxChain();
 }
 
-void BuildBoxTree() {
+void BuildBoxTreeAlongside(void (*alongside)(level_triangle*, void*), void* context) {
     // Every triangle's box is set again below, so the triangles need no pass
     // of their own to forget the old boxes.
     FreeBoxChain();
@@ -259,7 +254,12 @@ void BuildBoxTree() {
     for (level_triangle* t = baseLT.next; t; t = t->next) ++count;
     builder.Reserve(count);
     unsigned int order = 0;
+    // A triangle with a coordinate that is not a finite number would make
+    // the root's bounds useless for every query; it is left out of the
+    // bounds (it then fits no box and stays with the root, never hit).
+    bool firstFinite = true;
     for (level_triangle* t = baseLT.next; t; t = t->next) {
+        if (alongside) alongside(t, context);
         AABB& b = t->boundingBox;
         b = AABB{};
         bool first = true;
@@ -272,19 +272,15 @@ void BuildBoxTree() {
         b.parent = &boxTree;
         t->listOrder = order++;
         t->marked = 0;
-        builder.Add(t, Bounds{b.min, b.max});
+        const Bounds own{b.min, b.max};
+        builder.Add(t, own);
+        if (FiniteBox(own)) {
+            GrowBy(&boxTree, own, firstFinite);
+            firstFinite = false;
+        }
     }
     boxTree.numPolys = int(order);
     if (order > 0) {
-        // A triangle with a coordinate that is not a finite number would make
-        // the root's bounds useless for every query; it is left out of the
-        // bounds (it then fits no box and stays with the root, never hit).
-        bool first = true;
-        builder.ForEachBounds([&first](const Bounds& b) {
-            if (!FiniteBox(b)) return;
-            GrowBy(&boxTree, b, first);
-            first = false;
-        });
         gCurTreeDepth = 0;
         builder.Build(&boxTree);
     }
@@ -292,6 +288,8 @@ void BuildBoxTree() {
     // arrays without another walk of the list.
     RebuildTreeIndex(builder.Triangles(), builder.Owners());
 }
+
+void BuildBoxTree() { BuildBoxTreeAlongside(nullptr, nullptr); }
 
 namespace {
 void ResetTree() {

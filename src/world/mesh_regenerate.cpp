@@ -7,32 +7,38 @@
 #include "models/KVE_Models.h"
 #include "world/KVE_Mesh.h"
 
-void GenerateLevelFromMesh() {
-    MakeMeshVertexNormals();
-    MeshListToArray();
-    BuildBoxTree();
+namespace {
+// Each triangle adds its normal to its corners (a corner listed twice adds
+// it once).
+void AddNormalToCorners(const level_triangle* t) {
+    for (int c = 0; c < 3; ++c) {
+        mesh_vert* v = t->vertexPtrs[c];
+        if (!v) continue;
+        bool seen = false;
+        for (int k = 0; k < c; ++k)
+            if (t->vertexPtrs[k] == v) seen = true;
+        if (seen) continue;
+        v->vertexNormal.x += t->normal.x;
+        v->vertexNormal.y += t->normal.y;
+        v->vertexNormal.z += t->normal.z;
+    }
 }
 
+// Whether MeshListToArray puts a triangle into its material's arrays.
+bool DrawnFromArrays(const level_triangle* t) { return t->marked && t->visible && !t->invisible; }
+// A material number beyond the table is folded into 0.
+void FoldMaterial(level_triangle* t) {
+    if (t->roverudeMaterial < 0 || t->roverudeMaterial >= gNumMaterials) t->roverudeMaterial = 0;
+}
+}  // namespace
+
 void MakeMeshVertexNormals() {
-    // One pass over the triangles instead of one per vertex: each triangle adds
-    // its normal to its corners (a corner listed twice adds it once).
+    // One pass over the triangles instead of one per vertex.
     for (mesh_vert* v = baseMeshVert.next; v; v = v->next) {
         v->collPos = v->pos;
         v->vertexNormal = vector_type{0, 0, 0};
     }
-    for (level_triangle* t = baseLT.next; t; t = t->next) {
-        for (int c = 0; c < 3; ++c) {
-            mesh_vert* v = t->vertexPtrs[c];
-            if (!v) continue;
-            bool seen = false;
-            for (int k = 0; k < c; ++k)
-                if (t->vertexPtrs[k] == v) seen = true;
-            if (seen) continue;
-            v->vertexNormal.x += t->normal.x;
-            v->vertexNormal.y += t->normal.y;
-            v->vertexNormal.z += t->normal.z;
-        }
-    }
+    for (level_triangle* t = baseLT.next; t; t = t->next) AddNormalToCorners(t);
     for (mesh_vert* v = baseMeshVert.next; v; v = v->next) Normalize(&v->vertexNormal);
 }
 
@@ -51,16 +57,21 @@ bool Resize(T** array, size_t count) {
 }
 }  // namespace
 
-void MeshListToArray() {
-    unsigned int n = 0;
-    for (mesh_vert* v = baseMeshVert.next; v; v = v->next) v->index = n++;
-    gNumVertices = n;
+namespace {
+bool ResizeVertexArrays(unsigned int n) {
     if (!Resize(&gMeshVertexArray, size_t(n) * 3) || !Resize(&gMeshVertexNormalArray, size_t(n) * 3)) {
         gNumVertices = 0;
-        return;
+        return false;
     }
+    return true;
+}
+
+// Positions and normals into the vertex arrays (the normals normalised
+// first when asked).
+void CopyVertexArrays(bool normalize) {
     unsigned int i = 0;
     for (mesh_vert* v = baseMeshVert.next; v; v = v->next, ++i) {
+        if (normalize) Normalize(&v->vertexNormal);
         gMeshVertexArray[i * 3] = v->pos.x;
         gMeshVertexArray[i * 3 + 1] = v->pos.y;
         gMeshVertexArray[i * 3 + 2] = v->pos.z;
@@ -68,14 +79,9 @@ void MeshListToArray() {
         gMeshVertexNormalArray[i * 3 + 1] = v->vertexNormal.y;
         gMeshVertexNormalArray[i * 3 + 2] = v->vertexNormal.z;
     }
-    if (!gMaterials || gNumMaterials <= 0) return;
+}
 
-    // Count per material, then fill in list order.
-    for (int m = 0; m < gNumMaterials; ++m) gMaterials[m].numTriangles = 0;
-    for (level_triangle* t = baseLT.next; t; t = t->next) {
-        if (t->roverudeMaterial < 0 || t->roverudeMaterial >= gNumMaterials) t->roverudeMaterial = 0;
-        if (t->marked && t->visible && !t->invisible) gMaterials[t->roverudeMaterial].numTriangles++;
-    }
+void SizeMaterialArrays() {
     for (int m = 0; m < gNumMaterials; ++m) {
         kvnmtrl& mat = gMaterials[m];
         size_t count = mat.numTriangles;
@@ -84,9 +90,16 @@ void MeshListToArray() {
             mat.numTriangles = 0;
         }
     }
+}
+
+// Fills the material arrays in list order with the triangles for which
+// drawn(t, i) holds (i: the triangle's place in the list).
+template <typename Drawn>
+void FillMaterialArrays(Drawn drawn) {
     std::vector<unsigned int> filled(size_t(gNumMaterials), 0);
-    for (level_triangle* t = baseLT.next; t; t = t->next) {
-        if (!(t->marked && t->visible && !t->invisible)) continue;
+    size_t i = 0;
+    for (level_triangle* t = baseLT.next; t; t = t->next, ++i) {
+        if (!drawn(t, i)) continue;
         kvnmtrl& mat = gMaterials[t->roverudeMaterial];
         unsigned int& k = filled[size_t(t->roverudeMaterial)];
         if (k >= mat.numTriangles) continue;
@@ -101,4 +114,69 @@ void MeshListToArray() {
         mat.triangleTextures[k] = t->theTexture;
         ++k;
     }
+}
+}  // namespace
+
+void MeshListToArray() {
+    unsigned int n = 0;
+    for (mesh_vert* v = baseMeshVert.next; v; v = v->next) v->index = n++;
+    gNumVertices = n;
+    if (!ResizeVertexArrays(n)) return;
+    CopyVertexArrays(false);
+    if (!gMaterials || gNumMaterials <= 0) return;
+
+    // Count per material, then fill in list order.
+    for (int m = 0; m < gNumMaterials; ++m) gMaterials[m].numTriangles = 0;
+    for (level_triangle* t = baseLT.next; t; t = t->next) {
+        FoldMaterial(t);
+        if (DrawnFromArrays(t)) gMaterials[t->roverudeMaterial].numTriangles++;
+    }
+    SizeMaterialArrays();
+    FillMaterialArrays([](const level_triangle* t, size_t) { return DrawnFromArrays(t); });
+}
+
+namespace {
+// The per-triangle work of the normals and of the material count, done in
+// the box tree's walk of the list.
+struct SharedWalk {
+    bool materials;
+    std::vector<unsigned char> drawn;  // per triangle in list order, with materials
+
+    static void Visit(level_triangle* t, void* context) {
+        auto* walk = static_cast<SharedWalk*>(context);
+        AddNormalToCorners(t);
+        if (!walk->materials) return;
+        FoldMaterial(t);
+        // The tree clears `marked` next: what the arrays need of it is kept.
+        const bool d = DrawnFromArrays(t);
+        if (d) gMaterials[t->roverudeMaterial].numTriangles++;
+        walk->drawn.push_back(d ? 1 : 0);
+    }
+};
+}  // namespace
+
+void GenerateLevelFromMesh() {
+    // MakeMeshVertexNormals, MeshListToArray and BuildBoxTree with their
+    // results, in fewer walks of the lists: a large level's records are read
+    // from memory once for the three where the steps allow it.
+    unsigned int n = 0;
+    for (mesh_vert* v = baseMeshVert.next; v; v = v->next) {
+        v->collPos = v->pos;
+        v->vertexNormal = vector_type{0, 0, 0};
+        v->index = n++;
+    }
+    gNumVertices = n;
+    const bool arrays = ResizeVertexArrays(n);
+    SharedWalk walk{arrays && gMaterials && gNumMaterials > 0, {}};
+    if (walk.materials)
+        for (int m = 0; m < gNumMaterials; ++m) gMaterials[m].numTriangles = 0;
+    BuildBoxTreeAlongside(&SharedWalk::Visit, &walk);
+    if (!arrays) {
+        for (mesh_vert* v = baseMeshVert.next; v; v = v->next) Normalize(&v->vertexNormal);
+        return;
+    }
+    CopyVertexArrays(true);
+    if (!walk.materials) return;
+    SizeMaterialArrays();
+    FillMaterialArrays([&walk](const level_triangle*, size_t i) { return i < walk.drawn.size() && walk.drawn[i]; });
 }

@@ -1,6 +1,7 @@
 // Level mesh records: new vertices, deletion, facing, normals and the draw
 // arrays of the level materials.
 #include <cmath>
+#include <vector>
 
 #include "geometry_fixture.h"
 #include "models/KVE_Models.h"
@@ -138,4 +139,73 @@ TEST_F(MeshTest, DrawArraysHoldTheMarkedVisibleTrianglesPerMaterial) {
     MeshListToArray();
     EXPECT_EQ(0u, gMaterials[0].numTriangles);
     EXPECT_EQ(0u, gMaterials[1].numTriangles);
+}
+
+namespace {
+// What a regeneration leaves behind: vertex and material arrays, normals,
+// each triangle's own box, tree box (by chain position) and mark, the boxes.
+std::vector<float> RegenerationResult() {
+    std::vector<float> r;
+    r.push_back(float(gNumVertices));
+    r.insert(r.end(), gMeshVertexArray, gMeshVertexArray + gNumVertices * 3);
+    r.insert(r.end(), gMeshVertexNormalArray, gMeshVertexNormalArray + gNumVertices * 3);
+    for (int m = 0; m < gNumMaterials; ++m) {
+        const kvnmtrl& mat = gMaterials[m];
+        r.push_back(float(mat.numTriangles));
+        for (unsigned k = 0; k < mat.numTriangles * 3; ++k) r.push_back(float(mat.indices[k]));
+        r.insert(r.end(), mat.faceNormals, mat.faceNormals + mat.numTriangles * 3);
+        r.insert(r.end(), mat.UVs, mat.UVs + mat.numTriangles * 6);
+    }
+    auto boxNumber = [](const AABB* box) {
+        int n = 0;
+        for (const AABB* b = &boxTree; b; b = b->next, ++n)
+            if (b == box) return n;
+        return -1;
+    };
+    for (level_triangle* t = baseLT.next; t; t = t->next) {
+        r.insert(r.end(), {t->boundingBox.min.x, t->boundingBox.min.y, t->boundingBox.min.z, t->boundingBox.max.x,
+                           t->boundingBox.max.y, t->boundingBox.max.z, float(boxNumber(t->boundingBox.parent)),
+                           float(t->marked), float(t->listOrder), float(t->roverudeMaterial)});
+    }
+    for (const AABB* b = &boxTree; b; b = b->next)
+        r.insert(r.end(), {b->min.x, b->min.y, b->min.z, b->max.x, b->max.y, b->max.z, float(b->numPolys),
+                           float(boxNumber(b->sub1)), float(b->sub2 ? boxNumber(b->sub2) : -1)});
+    return r;
+}
+}  // namespace
+
+// GenerateLevelFromMesh shares walks between its steps; what it leaves must
+// be what the steps leave when run one after another, including the draw
+// arrays, which take the triangles marked before the tree clears the marks.
+TEST_F(MeshTest, RegenerationGivesWhatItsStepsGiveInTurn) {
+    MeshEditorAddMaterial("second");
+    ASSERT_EQ(2, gNumMaterials);
+    for (int i = 0; i < 40; ++i) {
+        const float x = float(i % 8), z = float(i / 8) * 1.5f;
+        level_triangle* t = AddTestTriangle({x, 0, z}, {x + 1, float(i % 3), z}, {x, 1, z + 2});
+        t->roverudeMaterial = i % 5 == 0 ? 9 : i % 2;  // 9: beyond the table
+        t->invisible = i % 7 == 0;
+        t->u[1] = 0.1f * float(i);
+    }
+    // A triangle naming one vertex twice adds its normal to it once.
+    level_triangle* twice = AddTestTriangle({0, 0, 0}, {0, 2, 0}, {3, 0, 1});
+    twice->vertexPtrs[2] = twice->vertexPtrs[0];
+    twice->normal = GetNormalOfTrig(twice->vertexPtrs[0]->pos, twice->vertexPtrs[1]->pos, twice->vertexPtrs[2]->pos);
+    auto setMarks = [] {
+        int i = 0;
+        for (level_triangle* t = baseLT.next; t; t = t->next, ++i) {
+            t->marked = i % 3 != 1;
+            t->roverudeMaterial = i % 5 == 0 ? 9 : i % 2;
+        }
+    };
+    setMarks();
+    MakeMeshVertexNormals();
+    MeshListToArray();
+    BuildBoxTree();
+    const std::vector<float> inTurn = RegenerationResult();
+    ASSERT_GT(numberOfBoxes, 3);
+
+    setMarks();
+    GenerateLevelFromMesh();
+    EXPECT_EQ(inTurn, RegenerationResult());
 }
