@@ -73,12 +73,13 @@ bool Inside(const Bounds& small, const AABB& big) {
 
 // The subdivision works on arrays: the candidates' own boxes copied side by
 // side with their candidate numbers, every pending box holding a range of
-// them in list order. A split partitions its range in place (stably: list
-// order stays within each half), reading the boxes one after another; no
-// split walks the triangle list or touches a triangle record. The box each
-// candidate ends in is known once it stops moving (it straddles a split or
-// its half is not split again) and is written to the triangles in one pass
-// at the end.
+// them. A split partitions its range in place, reading the boxes one after
+// another; no split walks the triangle list or touches a triangle record.
+// The order of the candidates within a range does not matter: a box's
+// bounds are the least and greatest of its candidates' bounds, and each
+// candidate's fate depends on its own bounds alone. The box each candidate
+// ends in is known once it stops moving (it straddles a split or its half is
+// not split again) and is written to the triangles in one pass at the end.
 class TreeBuilder {
 public:
     void Reserve(size_t n) {
@@ -97,7 +98,9 @@ public:
         owner_.assign(n, theBox);
         straddles_.assign(n, 0);
         std::vector<Pending> todo;
-        todo.push_back(Pending{theBox, 0, uint32_t(n)});
+        // theBox may not hold its candidates' bounds; every half made by a
+        // split holds those of its own exactly.
+        todo.push_back(Pending{theBox, 0, uint32_t(n), false});
         while (!todo.empty()) {
             Pending job = todo.back();
             todo.pop_back();
@@ -106,7 +109,6 @@ public:
         // The bounds are done with: their room is given back before the
         // tree index is made.
         std::vector<Item>().swap(items_);
-        std::vector<Item>().swap(second_);
         for (size_t i = 0; i < n; ++i) {
             trigs_[i]->boundingBox.parent = owner_[i];
             if (straddles_[i]) trigs_[i]->marked = 1;  // stays in its box for good
@@ -124,10 +126,60 @@ private:
     struct Pending {
         AABB* box;
         uint32_t begin, end;  // its candidates in items_
+        bool holdsBounds;     // box holds the bounds of every candidate
+    };
+    // The least and greatest bounds of the candidates added (any finite
+    // candidate changes both from their start).
+    struct Hull {
+        vector_type min{HUGE_VALF, HUGE_VALF, HUGE_VALF};
+        vector_type max{-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+        void Add(const Bounds& b) {
+            min.x = b.min.x < min.x ? b.min.x : min.x;
+            min.y = b.min.y < min.y ? b.min.y : min.y;
+            min.z = b.min.z < min.z ? b.min.z : min.z;
+            max.x = b.max.x > max.x ? b.max.x : max.x;
+            max.y = b.max.y > max.y ? b.max.y : max.y;
+            max.z = b.max.z > max.z ? b.max.z : max.z;
+        }
     };
 
     void Settle(uint32_t begin, uint32_t end, AABB* box) {
         for (uint32_t k = begin; k < end; ++k) owner_[items_[k].i] = box;
+    }
+
+    // Moves the candidates for which inFirst(bounds) holds to the front of
+    // [begin, end) and adds them to *hull; returns the end of that part.
+    template <typename InFirst>
+    uint32_t PartitionFirst(uint32_t begin, uint32_t end, InFirst inFirst, Hull* hull) {
+        uint32_t lo = begin, hi = end;
+        while (lo < hi) {
+            if (inFirst(items_[lo].b)) {
+                hull->Add(items_[lo].b);
+                ++lo;
+            } else {
+                --hi;
+                std::swap(items_[lo], items_[hi]);
+            }
+        }
+        return lo;
+    }
+    // Keeps the candidates of [begin, end) for which inSecond(bounds) holds
+    // at the front (adding them to *hull); the others straddle the split and
+    // stay in box. Returns the end of the kept part.
+    template <typename InSecond>
+    uint32_t KeepSecond(uint32_t begin, uint32_t end, InSecond inSecond, Hull* hull, AABB* box) {
+        uint32_t write = begin;
+        for (uint32_t k = begin; k < end; ++k) {
+            const Item item = items_[k];
+            if (inSecond(item.b)) {
+                hull->Add(item.b);
+                items_[write++] = item;
+            } else {
+                owner_[item.i] = box;
+                straddles_[item.i] = 1;
+            }
+        }
+        return write;
     }
 
     // Splits one box; halves that need a further split go onto `todo` (sub2
@@ -155,30 +207,45 @@ private:
         if (ext.z > longest) axis = 2;
         float lo = Component(theBox->min, axis);
         float hi = Component(theBox->max, axis);
-        float m = lo + (hi - lo) * 0.5f;
+        const float m = lo + (hi - lo) * 0.5f;
 
-        AABB half1 = *theBox, half2 = *theBox;
-        SetComponent(&half1.max, axis, m);
-        SetComponent(&half2.min, axis, m);
-
-        uint32_t write = job.begin;
-        second_.clear();
-        for (uint32_t k = job.begin; k < job.end; ++k) {
-            const Item& item = items_[k];
-            if (Inside(item.b, half1)) {
-                GrowBy(sub1, item.b, write == job.begin);
-                items_[write++] = item;
-            } else if (Inside(item.b, half2)) {
-                GrowBy(sub2, item.b, second_.empty());
-                second_.push_back(item);
-            } else {
-                owner_[item.i] = theBox;  // straddles the split: stays here
-                straddles_[item.i] = 1;
+        // A candidate goes to the first half when it lies wholly inside it,
+        // else to the second when it lies wholly inside that one. Inside a box
+        // that holds its candidates' bounds, only the split axis can decide.
+        Hull hull1, hull2;
+        uint32_t mid, stop;
+        if (job.holdsBounds) {
+            switch (axis) {
+            case 0:
+                mid = PartitionFirst(job.begin, job.end, [m](const Bounds& b) { return b.max.x <= m; }, &hull1);
+                stop = KeepSecond(mid, job.end, [m](const Bounds& b) { return b.min.x >= m; }, &hull2, theBox);
+                break;
+            case 1:
+                mid = PartitionFirst(job.begin, job.end, [m](const Bounds& b) { return b.max.y <= m; }, &hull1);
+                stop = KeepSecond(mid, job.end, [m](const Bounds& b) { return b.min.y >= m; }, &hull2, theBox);
+                break;
+            default:
+                mid = PartitionFirst(job.begin, job.end, [m](const Bounds& b) { return b.max.z <= m; }, &hull1);
+                stop = KeepSecond(mid, job.end, [m](const Bounds& b) { return b.min.z >= m; }, &hull2, theBox);
+                break;
             }
+        } else {
+            AABB half1 = *theBox, half2 = *theBox;
+            SetComponent(&half1.max, axis, m);
+            SetComponent(&half2.min, axis, m);
+            mid = PartitionFirst(job.begin, job.end, [&half1](const Bounds& b) { return Inside(b, half1); }, &hull1);
+            stop = KeepSecond(mid, job.end, [&half2](const Bounds& b) { return Inside(b, half2); }, &hull2, theBox);
         }
-        const uint32_t n1 = write - job.begin;
-        const uint32_t n2 = uint32_t(second_.size());
-        std::copy(second_.begin(), second_.end(), items_.begin() + write);
+        const uint32_t n1 = mid - job.begin;
+        const uint32_t n2 = stop - mid;
+        if (n1 > 0) {
+            sub1->min = hull1.min;
+            sub1->max = hull1.max;
+        }
+        if (n2 > 0) {
+            sub2->min = hull2.min;
+            sub2->max = hull2.max;
+        }
         sub1->numPolys = int(n1);
         sub2->numPolys = int(n2);
         theBox->numPolys -= int(n1 + n2);
@@ -191,17 +258,16 @@ private:
         // splitting it again would repeat forever, so it stays a leaf.
         const bool split1 = n1 > uint32_t(kMaxLeafTriangles) && n1 < considered;
         const bool split2 = n2 > uint32_t(kMaxLeafTriangles) && n2 < considered;
-        if (!split1) Settle(job.begin, write, sub1);
-        if (!split2) Settle(write, write + n2, sub2);
-        if (split2) todo.push_back(Pending{sub2, write, write + n2});
-        if (split1) todo.push_back(Pending{sub1, job.begin, write});
+        if (!split1) Settle(job.begin, mid, sub1);
+        if (!split2) Settle(mid, stop, sub2);
+        if (split2) todo.push_back(Pending{sub2, mid, stop, true});
+        if (split1) todo.push_back(Pending{sub1, job.begin, mid, true});
     }
 
     std::vector<level_triangle*> trigs_;  // the candidates, list order
     std::vector<Item> items_;             // their own boxes, partitioned by the splits
     std::vector<AABB*> owner_;            // the box each one ends in
     std::vector<unsigned char> straddles_;
-    std::vector<Item> second_;  // scratch: the second half of a split
 };
 
 // Frees every box of the chain behind the root and clears the root's links.
