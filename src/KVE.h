@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "world/pooled_record.h"
+
 // ---------------------------------------------------------------------------
 // Basic geometry records
 // ---------------------------------------------------------------------------
@@ -105,6 +107,7 @@ struct human_being {
     // as the list operations last linked it; a hint that removal checks
     // before it trusts it, so that removing needs no walk of the list.
     human_being* listPrev;
+    KVE_POOLED_RECORD;
 };
 
 // ---------------------------------------------------------------------------

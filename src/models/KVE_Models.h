@@ -151,6 +151,7 @@ struct kvnmdl {
     float* boneNormalMatrices;
     // Object matrix of the last PoseObjectModel2 (column-major).
     float objectMatrix[16];
+    KVE_POOLED_RECORD;
 };
 
 // ---------------------------------------------------------------------------

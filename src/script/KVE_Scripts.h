@@ -45,24 +45,27 @@ struct KVE_LineFieldsDeleter {
     void operator()(KVE_LineFields* p) const;
 };
 
-// One script: its text, its execution state and its compiled form.
+// One script: its text, its execution state and its compiled form. The
+// fields a pass reads come first, in the record's first cache line; the
+// text and the file name, read when the script is loaded or reported, last.
 struct KVE_scripter {
-    char contents[kScriptContentsSize];  // lines separated by CR only
+    KVE_comscrinstr* startWith;          // where the next pass starts; null = finished
+    KVE_comscrinstr* allCompiled;        // head of the compiled list, null when none
+    KVE_scripter* next;
+    human_being* caller;                 // owning object; null for game scripts and macros
+    long eventMask;                      // object scripts: event bits it runs on
     long executionStart;                 // gCurrentTime when the current idle began
     long idleTime;                       // length of the current idle, ms
+    long scriptStart;                    // not run before this time (ms); 0 = no restriction
     int waitForExecution;                // 1 while idling
     int looping;                         // 1 after a loop line, until exitloop
+    int isMacro;                         // 1 for the body of a macro
+    int blocksResolved;                  // compiled block words nest well: passes may jump
     int loopOffset;                      // text interpreter: offset after the loop line
     int offset;                          // text interpreter: where the next pass begins
     char signature[kSignatureSize];      // path relative to the game folder; "" for macros
-    long scriptStart;                    // not run before this time (ms); 0 = no restriction
-    long eventMask;                      // object scripts: event bits it runs on
-    human_being* caller;                 // owning object; null for game scripts and macros
-    int isMacro;                         // 1 for the body of a macro
-    KVE_comscrinstr* allCompiled;        // head of the compiled list, null when none
-    KVE_comscrinstr* startWith;          // where the next pass starts; null = finished
-    KVE_scripter* next;
-    int blocksResolved;                  // compiled block words nest well: passes may jump
+    char contents[kScriptContentsSize];  // lines separated by CR only
+    KVE_POOLED_RECORD;
 };
 
 // One macro: a named, compiled block of lines callable like an instruction.
@@ -140,29 +143,32 @@ struct KVE_LineOperands {
     float fval = 0;              // float literal, idle seconds
 };
 
-// One compiled line.
+// One compiled line. What the executor reads of every line it runs comes
+// first, in the record's first cache line; the parameter text last (a
+// handler is given it, but reads the fields kept with the line).
 struct KVE_comscrinstr {
     KVE_Instruction* linkedInstruction;  // kind 0 only
-    char parms[kCompiledParmsSize];      // parameter text, blanks removed
-    signed char instructionType;         // kind of line (see above)
-    int sendOut;                         // line began with "#"
-    int selfReceive;                     // line's second character was "#"
-    macroScript* macro;                  // kind 13 only
-    int line;                            // line of the script text it came from (1 = first)
     KVE_comscrinstr* next;
     KVE_LineOperands ops;                // the decoded operands
+    signed char instructionType;         // kind of line (see above)
     // Block structure, filled when the script's if / else / endif and
     // repeat / endrepeat lines nest well (KVE_scripter.blocksResolved):
-    KVE_comscrinstr* jump = nullptr;     // if: where a false test goes on; else: behind its endif;
-                                         // repeat: its endrepeat; endrepeat: behind its repeat
     unsigned char blockDepth = 0;        // open if and repeat blocks around this line
     unsigned char condDepth = 0;         // open if blocks around this line
     unsigned char repeatNests = 0;       // repeat: another repeat stands inside its block
-    uint32_t elseMask = 0;               // bit k: inside the else branch of the k-th open if
-    std::unique_ptr<char[]> text;        // sets / output: the text decoded from the line
+    KVE_comscrinstr* jump = nullptr;     // if: where a false test goes on; else: behind its endif;
+                                         // repeat: its endrepeat; endrepeat: behind its repeat
     // Other instructions: the reads of the parameter text their handler
     // makes, done when the line was compiled (operand_fields.h).
     std::unique_ptr<KVE_LineFields, KVE_LineFieldsDeleter> fields;
+    macroScript* macro;                  // kind 13 only
+    uint32_t elseMask = 0;               // bit k: inside the else branch of the k-th open if
+    int line;                            // line of the script text it came from (1 = first)
+    int sendOut;                         // line began with "#"
+    int selfReceive;                     // line's second character was "#"
+    std::unique_ptr<char[]> text;        // sets / output: the text decoded from the line
+    char parms[kCompiledParmsSize];      // parameter text, blanks removed
+    KVE_POOLED_RECORD;
 };
 
 // One register bank. Register n of the scripts is element n-1.

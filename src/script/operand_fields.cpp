@@ -121,7 +121,7 @@ KVE_Field Field(const Text<N>& t) {
 // Scans text with a format whose fields have the types T, as the handler's
 // own scan does, and keeps the fields it stored. Returns sscanf's result.
 template <typename... T>
-int ScanTyped(const char* text, const char* format, std::vector<KVE_Field>* out) {
+int ScanTyped(const char* text, const char* format, KVE_FieldList* out) {
     std::tuple<T...> values{};
     const int r = std::apply([&](auto&... v) { return std::sscanf(text, format, Target(v)...); }, values);
     out->reserve(sizeof...(T));
@@ -130,7 +130,7 @@ int ScanTyped(const char* text, const char* format, std::vector<KVE_Field>* out)
     return r;
 }
 
-using Scanner = int (*)(const char*, const char*, std::vector<KVE_Field>*);
+using Scanner = int (*)(const char*, const char*, KVE_FieldList*);
 
 // The field types of each plain read's format, in the order of KVE_Read.
 const Scanner kScanners[] = {

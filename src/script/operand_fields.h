@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "script/KVE_Scripts.h"
+#include "world/record_pool.h"
 
 // The reads a handler makes. The plain ones are scan formats, read from the
 // start of the parameter text; the others are readers of their own.
@@ -61,12 +62,15 @@ struct KVE_Field {
     std::string s;
 };
 
+// The fields of one read; they lie with those of the other lines' reads.
+using KVE_FieldList = std::vector<KVE_Field, KVE_PieceAllocator<KVE_Field>>;
+
 // One read of a compiled line's text.
 struct KVE_FieldRead {
     KVE_Read read = KVE_Read::kNone;  // the reader (never an "after comma" form)
     const char* at = nullptr;         // where in the line's text it read
     int count = 0;                    // what the reader returned
-    std::vector<KVE_Field> fields;
+    KVE_FieldList fields;
 };
 
 // The reads of one compiled line.
@@ -74,6 +78,7 @@ struct KVE_LineFields {
     static constexpr int kMaxReads = 3;  // the reads of one operand-forms row
     KVE_FieldRead reads[kMaxReads];
     int count = 0;
+    KVE_POOLED_RECORD;
 };
 
 // The reads listed for instruction `index` of gAllInstructions, done on a

@@ -1,0 +1,14 @@
+// Where the records of objects, their models and their scripts live: each
+// type in a pool of its own (record_pool.h), so that the records a frame
+// walks over lie side by side in the order the objects were made.
+#include "KVE.h"
+#include "models/KVE_Models.h"
+#include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
+#include "world/record_pool.h"
+
+KVE_POOLED_RECORD_DEFINE(human_being, HumanRecordPool)
+KVE_POOLED_RECORD_DEFINE(kvnmdl, ModelRecordPool)
+KVE_POOLED_RECORD_DEFINE(KVE_scripter, ScriptRecordPool)
+KVE_POOLED_RECORD_DEFINE(KVE_comscrinstr, CompiledLinePool)
+KVE_POOLED_RECORD_DEFINE(KVE_LineFields, LineFieldsPool)

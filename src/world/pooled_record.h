@@ -1,0 +1,38 @@
+// Records whose memory comes from a pool of their own (record_pool.h): the
+// class-level operator new and delete of such a record type.
+#pragma once
+
+#include <cstddef>
+
+class KVE_RecordPool;
+
+// Declares class-level allocation of a record type through its pool (the
+// type's operator new and delete are defined with KVE_POOLED_RECORD_DEFINE).
+#define KVE_POOLED_RECORD                                  \
+    static void* operator new(std::size_t size);           \
+    static void operator delete(void* p, std::size_t size) noexcept
+
+// Defines them: records of exactly the type's size come from the pool that
+// PoolFunction gives, kept for the whole run; anything else (a derived
+// record) from the heap.
+#define KVE_POOLED_RECORD_DEFINE(Type, PoolFunction)                        \
+    KVE_RecordPool& PoolFunction() {                                         \
+        static KVE_RecordPool* pool = new KVE_RecordPool(sizeof(Type));      \
+        return *pool;                                                        \
+    }                                                                        \
+    void* Type::operator new(std::size_t size) {                             \
+        if (size != sizeof(Type)) return ::operator new(size);               \
+        return PoolFunction().Allocate();                                    \
+    }                                                                        \
+    void Type::operator delete(void* p, std::size_t size) noexcept {        \
+        if (!p) return;                                                      \
+        if (size != sizeof(Type)) return ::operator delete(p);               \
+        PoolFunction().Free(p);                                              \
+    }
+
+// The pools of the per-object records (object_records_memory.cpp).
+KVE_RecordPool& HumanRecordPool();
+KVE_RecordPool& ModelRecordPool();
+KVE_RecordPool& ScriptRecordPool();
+KVE_RecordPool& CompiledLinePool();
+KVE_RecordPool& LineFieldsPool();
