@@ -48,6 +48,8 @@ public:
     // that a leaf's items lie side by side).
     size_t Size() const { return ids_.size(); }
     uint32_t IdAt(uint32_t slot) const { return ids_[slot]; }
+    // The item box at a slot (when the item boxes are kept).
+    const QueryItemBox& BoxAt(uint32_t slot) const { return boxes_[slot]; }
 
     struct Node {
         float min[3], max[3];

@@ -128,6 +128,53 @@ struct TreeWalkShape {
         }
         return above;
     }
+
+    // The paths of some boxes written out: the box, its walk parent and so
+    // on up to the root, then kNoBox; each entry with kPathNested set when
+    // the box is nested. Reading a path needs no walk of the parent links,
+    // so the boxes' bounds can all be asked for at once.
+    static constexpr uint32_t kPathNested = 0x80000000u;
+    std::vector<uint32_t, querymem::HugePageAllocator<uint32_t>> paths;
+    std::vector<uint32_t> pathOf;  // per box: where its path starts, or kNoBox
+    uint32_t PathOf(uint32_t i) {
+        if (pathOf.size() != links.size()) pathOf.assign(links.size(), kNoBox);
+        if (pathOf[i] == kNoBox) {
+            pathOf[i] = uint32_t(paths.size());
+            for (uint32_t b = i; b != kNoBox; b = links[b].from) paths.push_back(b | (nested[b] ? kPathNested : 0u));
+            paths.push_back(kNoBox);
+        }
+        return pathOf[i];
+    }
+    // Marks for the box whose path starts at `start`. passesWithAbove(box)
+    // may tell for a nested box that it and every box above it pass (without
+    // testing them); it must never say so wrongly.
+    template <typename Test, typename PassesWithAbove>
+    bool MarksOnPath(uint32_t start, Test test, PassesWithAbove passesWithAbove) {
+        const uint32_t* p = &paths[start];
+        for (const uint32_t* e = p; *e != kNoBox; ++e) {
+            __builtin_prefetch(&bounds[*e & ~kPathNested]);
+            __builtin_prefetch(&links[*e & ~kPathNested]);
+        }
+        bool above = true;  // the walk reaches the first box left to test
+        int n = 0;
+        for (; p[n] != kNoBox; ++n) {
+            const uint32_t b = p[n] & ~kPathNested;
+            if (links[b].answer >> 1 == search) {
+                above = (links[b].answer & 1) != 0;
+                break;
+            }
+            if ((p[n] & kPathNested) && passesWithAbove(bounds[b])) {
+                links[b].answer = search << 1 | 1u;
+                break;
+            }
+        }
+        while (n-- > 0) {
+            const uint32_t b = p[n] & ~kPathNested;
+            above = above && test(bounds[b].min, bounds[b].max);
+            links[b].answer = search << 1 | (above ? 1u : 0u);
+        }
+        return above;
+    }
 };
 
 struct LevelQueries {
@@ -157,18 +204,23 @@ struct LevelQueries {
     // holds those boxes and is searched nearest first, stopping at the
     // nearest hit; the rest (slivers) are in `looseTree`, searched whole.
     WideBoxHierarchy segTree;
-    // segTree's items are blocks of up to four triangles (a triangle and
-    // the far corner of its parallelogram share a lane when they fall into
-    // the same block), tested four at a time; the blocks lie in the
-    // hierarchy's leaf order. Each triangle has one slot, numbered in the
-    // order its first block lane was filled, with what is looked at for a
-    // triangle the test hits.
+    // segTree's items are blocks of up to four triangles that lie close
+    // together, tested four at a time, and (numbers with kCornerItem) blocks
+    // of up to four far-corner boxes, each standing for its triangle; both
+    // kinds lie in the hierarchy's leaf order. Each triangle has one slot,
+    // the lanes' slots of a block side by side, with what is looked at for
+    // a triangle the test hits.
     struct SlotInfo {
         uint32_t id;                   // list order
-        uint32_t treeBox;              // walk index of its tree box
+        uint32_t treePath;             // where the path of its tree box starts in shape.paths
         vector_type min, max, normal;  // own box, normal
     };
+    struct alignas(64) CornerBlock {
+        float lo[3][4], hi[3][4];  // [axis][lane]; a lane without a corner holds an empty box
+        uint32_t slot[4];          // kNoSlot when none
+    };
     std::vector<segtest::TriangleBlock, querymem::HugePageAllocator<segtest::TriangleBlock>> segBlocks;
+    std::vector<CornerBlock, querymem::HugePageAllocator<CornerBlock>> cornerBlocks;
     std::vector<SlotInfo, querymem::HugePageAllocator<SlotInfo>> segSlots;
     std::vector<uint32_t> looseIds;
     BoxHierarchy looseTree;
@@ -212,6 +264,8 @@ struct LevelQueries {
 
     void BuildTriangles() {
         shape.Build();
+        shape.paths.clear();
+        shape.pathOf.clear();
         trigs.clear();
         trigBox.clear();
         trigNested.clear();
@@ -244,8 +298,8 @@ struct LevelQueries {
     }
 
     void BuildSegments() {
-        std::vector<QueryItemBox> boxes, looseBoxes;
-        std::vector<uint32_t> ids;
+        std::vector<QueryItemBox> boxes, cornerBoxes, looseBoxes;
+        std::vector<uint32_t> ids, cornerIds;
         segScale = 0;
         for (uint32_t id = 0; id < trigs.size(); ++id) {
             const level_triangle* t = trigs[id];
@@ -273,64 +327,95 @@ struct LevelQueries {
             boxes.push_back(box);
             ids.push_back(id);
             if (cornerOutside) {
-                boxes.push_back(corner);
-                ids.push_back(id | kCornerItem);
+                cornerBoxes.push_back(corner);
+                cornerIds.push_back(id);
             }
         }
-        BuildSegmentBlocks(boxes, ids);
+        BuildSegmentBlocks(boxes, ids, cornerBoxes, cornerIds);
         std::vector<uint32_t> looseSlots(looseIds.size());
         for (uint32_t i = 0; i < looseSlots.size(); ++i) looseSlots[i] = i;
         looseTree.Build(looseBoxes, looseSlots);
     }
 
-    SlotInfo SlotInfoOf(uint32_t id) const {
+    SlotInfo SlotInfoOf(uint32_t id) {
         const level_triangle* t = trigs[id];
-        return SlotInfo{id, trigBox[id], t->boundingBox.min, t->boundingBox.max, t->normal};
+        return SlotInfo{id, shape.PathOf(trigBox[id]), t->boundingBox.min, t->boundingBox.max, t->normal};
     }
 
-    // Groups the triangles' hit boxes (numbers with kCornerItem for far
-    // corners) into blocks of up to four that lie close together (the leaves
-    // of a hierarchy over the boxes), then builds segTree over the blocks'
-    // boxes and puts the blocks into its leaf order.
-    void BuildSegmentBlocks(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids) {
-        BoxHierarchy grouping;
-        grouping.Build(boxes, ids, 4, false);
-        std::vector<segtest::TriangleBlock> blocks;
+    // Groups the triangles' hit boxes and the far corners' boxes (each kind
+    // apart) into blocks of up to four that lie close together (the leaves
+    // of a hierarchy over the boxes), builds segTree over the blocks' boxes,
+    // puts the blocks into its leaf order and numbers the slots.
+    void BuildSegmentBlocks(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids,
+                            const std::vector<QueryItemBox>& cornerBoxes, const std::vector<uint32_t>& cornerIds) {
+        constexpr uint32_t kNoSlot = segtest::TriangleBlock::kNoSlot;
         std::vector<QueryItemBox> blockBoxes;
         std::vector<uint32_t> blockNumbers;
-        std::vector<uint32_t> slotOf(trigs.size(), segtest::TriangleBlock::kNoSlot);
-        grouping.ForEachLeaf([&](const BoxHierarchy::Node& leaf) {
+        // Until the slots are numbered, lanes hold list-order numbers.
+        std::vector<segtest::TriangleBlock> blocks;
+        std::vector<CornerBlock> corners;
+        auto group = [&](const std::vector<QueryItemBox>& itemBoxes, const std::vector<uint32_t>& itemIds,
+                         auto addBlock) {
+            BoxHierarchy grouping;
+            grouping.Build(itemBoxes, itemIds, 4, true);
+            grouping.ForEachLeaf([&](const BoxHierarchy::Node& leaf) {
+                addBlock(grouping, leaf);
+                blockBoxes.push_back(
+                    QueryItemBox{{leaf.min[0], leaf.min[1], leaf.min[2]}, {leaf.max[0], leaf.max[1], leaf.max[2]}});
+            });
+        };
+        group(boxes, ids, [&](const BoxHierarchy& grouping, const BoxHierarchy::Node& leaf) {
             segtest::TriangleBlock block;
-            int lanes = 0;
-            uint32_t laneIds[4];
-            for (uint32_t i = leaf.start; i < leaf.start + leaf.count; ++i) {
-                const uint32_t id = grouping.IdAt(i) & ~kCornerItem;
-                if (std::find(laneIds, laneIds + lanes, id) != laneIds + lanes) continue;
-                if (slotOf[id] == segtest::TriangleBlock::kNoSlot) {
-                    slotOf[id] = uint32_t(segSlots.size());
-                    segSlots.push_back(SlotInfoOf(id));
-                }
-                laneIds[lanes] = id;
-                block.Set(lanes++, PrepOf(id), slotOf[id]);
-            }
-            for (int lane = lanes; lane < 4; ++lane) {
-                block.Set(lane, PrepOf(laneIds[0]), 0);
-                block.slot[lane] = segtest::TriangleBlock::kNoSlot;
+            for (uint32_t lane = 0; lane < 4; ++lane) {
+                const uint32_t id = grouping.IdAt(leaf.start + std::min(lane, leaf.count - 1));
+                block.Set(int(lane), PrepOf(id), lane < leaf.count ? id : kNoSlot);
             }
             blockNumbers.push_back(uint32_t(blocks.size()));
             blocks.push_back(block);
-            blockBoxes.push_back(QueryItemBox{{leaf.min[0], leaf.min[1], leaf.min[2]},
-                                              {leaf.max[0], leaf.max[1], leaf.max[2]}});
+        });
+        group(cornerBoxes, cornerIds, [&](const BoxHierarchy& grouping, const BoxHierarchy::Node& leaf) {
+            CornerBlock block;
+            for (uint32_t lane = 0; lane < 4; ++lane) {
+                const bool used = lane < leaf.count;
+                const QueryItemBox* box = used ? &grouping.BoxAt(leaf.start + lane) : nullptr;
+                for (int k = 0; k < 3; ++k) {
+                    block.lo[k][lane] = used ? box->min[k] : INFINITY;
+                    block.hi[k][lane] = used ? box->max[k] : -INFINITY;
+                }
+                block.slot[lane] = used ? grouping.IdAt(leaf.start + lane) : kNoSlot;
+            }
+            blockNumbers.push_back(kCornerItem | uint32_t(corners.size()));
+            corners.push_back(block);
         });
         std::vector<uint32_t> leafOrder;
         segTree.Build(blockBoxes, blockNumbers, &leafOrder);
-        std::vector<uint32_t> placeOf(blocks.size());
-        segBlocks.reserve(leafOrder.size());
+        std::vector<uint32_t> placeOf(blocks.size()), cornerPlaceOf(corners.size());
+        std::vector<uint32_t> slotOf(trigs.size(), kNoSlot);
+        segBlocks.reserve(blocks.size());
+        cornerBlocks.reserve(corners.size());
         for (uint32_t number : leafOrder) {
+            if (number & kCornerItem) {
+                cornerPlaceOf[number & ~kCornerItem] = uint32_t(cornerBlocks.size());
+                cornerBlocks.push_back(corners[number & ~kCornerItem]);
+                continue;
+            }
             placeOf[number] = uint32_t(segBlocks.size());
-            segBlocks.push_back(blocks[number]);
+            segtest::TriangleBlock& block = segBlocks.emplace_back(blocks[number]);
+            // Lane l of block p has slot 4p + l (an empty lane's slot is unused).
+            for (uint32_t& lane : block.slot) {
+                const uint32_t slot = uint32_t(segSlots.size());
+                segSlots.push_back(lane == kNoSlot ? SlotInfo{} : SlotInfoOf(lane));
+                if (lane == kNoSlot) continue;
+                slotOf[lane] = slot;
+                lane = slot;
+            }
         }
-        segTree.Renumber([&](uint32_t number) { return placeOf[number]; });
+        for (CornerBlock& block : cornerBlocks)
+            for (uint32_t& lane : block.slot)
+                if (lane != kNoSlot) lane = slotOf[lane];
+        segTree.Renumber([&](uint32_t number) {
+            return number & kCornerItem ? kCornerItem | cornerPlaceOf[number & ~kCornerItem] : placeOf[number];
+        });
     }
 
     segtest::TrianglePrep PrepOf(uint32_t id) const {
@@ -480,7 +565,8 @@ LevelQueryMemory LevelQueriesMemory() {
     m.triangles = q.trigTree.MemoryBytes() + Held(q.trigCorners) + Held(q.trigComplete) + Held(q.trigs) +
                   Held(q.trigBox) + Held(q.trigNested) + Held(q.oddTrigs) + Held(w.bounds) + Held(w.links) +
                   Held(w.nested) + mapBytes;
-    m.segments = q.segTree.MemoryBytes() + Held(q.segBlocks) + Held(q.segSlots) + Held(q.looseIds) +
+    m.segments = q.segTree.MemoryBytes() + Held(q.segBlocks) + Held(q.cornerBlocks) + Held(q.segSlots) +
+                 Held(w.paths) + Held(w.pathOf) + Held(q.looseIds) +
                  q.looseTree.MemoryBytes() + Held(q.segOdd);
     m.points = q.edgeTree.MemoryBytes() + q.vertTree.MemoryBytes() + Held(q.edges) + Held(q.verts) +
                Held(q.oddEdges) + Held(q.oddVerts);
@@ -549,6 +635,11 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
         vector_type at;
         return segtest::SegmentBox(bmin, bmax, a, b, &at) != 0;
     };
+    // A box that holds an end of the segment passes the segment-box test
+    // (the end is the intercept); so does every box that holds that box.
+    auto holdsAnEnd = [&](const TreeWalkShape::Bounds& box) {
+        return segtest::Outcode(box.min, box.max, a) == 0 || segtest::Outcode(box.min, box.max, b) == 0;
+    };
     const vector_type dir = segtest::Sub(b, a);
     q.shape.NewSearch();
     uint32_t nearestOrder = 0;
@@ -561,7 +652,7 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
         if (!segtest::PlaneCrossing(prep, a, dir, &point) || segtest::PointInTriangle(prep, point) != 1) return;
         // Whether the search gives a triangle matters only for the ones hit:
         // its own box and the walk's marks are looked at for those alone.
-        if (!own(info.min, info.max) || !q.shape.Marks(info.treeBox, own)) return;
+        if (!own(info.min, info.max) || !q.shape.MarksOnPath(info.treePath, own, holdsAnEnd)) return;
         hit->any = true;
         const float d = vectorDistance(a, point);
         if (hit->nearest && !(d < hit->distance || (d == hit->distance && info.id < nearestOrder))) return;
@@ -580,24 +671,42 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
         q.looseTree.CollectNearSegment(pa, pb, margin, &q.found);
         for (uint32_t i : q.found) takeById(q.looseIds[i]);
     }
+    const SegmentSlabs slabs(pa, pb, margin);
     q.segTree.VisitAlongSegment(
         pa, pb, margin,
         [&](uint32_t number) {
+            if (number & kCornerItem) {
+                // Far corners: the triangles whose corner box the segment meets.
+                const LevelQueries::CornerBlock& block = q.cornerBlocks[number & ~kCornerItem];
+                const float* lo[3] = {block.lo[0], block.lo[1], block.lo[2]};
+                const float* hi[3] = {block.hi[0], block.hi[1], block.hi[2]};
+                float entry[4];
+                for (int lanes = slabs.Test(lo, hi, reach, entry); lanes; lanes &= lanes - 1) {
+                    const uint32_t slot = block.slot[__builtin_ctz(unsigned(lanes))];
+                    if (slot != segtest::TriangleBlock::kNoSlot) take(q.PrepOf(q.segSlots[slot].id), q.segSlots[slot]);
+                }
+                return reach;
+            }
             const segtest::TriangleBlock& block = q.segBlocks[number];
             // The block test gives the lanes the one-triangle test hits;
             // that test, run again on them, decides.
-            int lanes = segtest::BlockHits(block, a, dir);
-            while (lanes) {
-                const int lane = __builtin_ctz(unsigned(lanes));
-                lanes &= lanes - 1;
-                if (block.slot[lane] != segtest::TriangleBlock::kNoSlot)
-                    take(block.Lane(lane), q.segSlots[block.slot[lane]]);
+            for (int lanes = segtest::BlockHits(block, a, dir); lanes; lanes &= lanes - 1) {
+                const uint32_t slot = block.slot[__builtin_ctz(unsigned(lanes))];
+                if (slot != segtest::TriangleBlock::kNoSlot)
+                    take(block.Lane(__builtin_ctz(unsigned(lanes))), q.segSlots[slot]);
             }
             return reach;
         },
         [&](uint32_t number) {
-            const char* at = reinterpret_cast<const char*>(&q.segBlocks[number]);
-            for (size_t line = 0; line < sizeof(segtest::TriangleBlock); line += 64) __builtin_prefetch(at + line);
+            auto lines = [](const void* p, size_t bytes) {
+                for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(static_cast<const char*>(p) + line);
+            };
+            if (number & kCornerItem) {
+                lines(&q.cornerBlocks[number & ~kCornerItem], sizeof(LevelQueries::CornerBlock));
+            } else {
+                lines(&q.segBlocks[number], sizeof(segtest::TriangleBlock));
+                lines(&q.segSlots[size_t(number) * 4], 4 * sizeof(LevelQueries::SlotInfo));
+            }
         });
     return true;
 }

@@ -18,6 +18,45 @@
 #include "world/query_bvh.h"
 #include "world/query_bvh_pages.h"
 
+// The segment a + t·(b - a), t in [0, 1], against four boxes at a time,
+// each grown by margin on every side (the margin must stay far above the
+// rounding of float arithmetic on the coordinates involved, relative 1e-6
+// and more).
+struct SegmentSlabs {
+    int nearSide[3];  // per axis: 1 when the segment runs towards lower values
+    // Per axis: the near and far planes of a grown box (lower bound - margin
+    // or upper bound + margin, by the direction of travel) as offsets from a,
+    // and 1 / direction (a finite stand-in for 1/0 keeps the products free of
+    // 0·inf).
+    __m128 originNear[3], originFar[3], inv[3];
+
+    SegmentSlabs(const double a[3], const double b[3], double margin) {
+        for (int k = 0; k < 3; ++k) {
+            const double d = b[k] - a[k];
+            double i = d != 0.0 ? 1.0 / d : double(FLT_MAX);
+            if (std::fabs(i) > double(FLT_MAX)) i = i < 0 ? -double(FLT_MAX) : double(FLT_MAX);
+            const bool forward = i >= 0.0;
+            nearSide[k] = forward ? 0 : 1;
+            originNear[k] = _mm_set1_ps(float(forward ? a[k] + margin : a[k] - margin));
+            originFar[k] = _mm_set1_ps(float(forward ? a[k] - margin : a[k] + margin));
+            inv[k] = _mm_set1_ps(float(i));
+        }
+    }
+    // Bit c set when the segment meets grown box c (lo[k][c], hi[k][c]) at a
+    // parameter up to reach; entry[c] receives the parameter where it enters.
+    int Test(const float* const lo[3], const float* const hi[3], float reach, float entry[4]) const {
+        __m128 tNear = _mm_setzero_ps(), tFar = _mm_set1_ps(reach);
+        for (int k = 0; k < 3; ++k) {
+            const float* nearPlane = nearSide[k] ? hi[k] : lo[k];
+            const float* farPlane = nearSide[k] ? lo[k] : hi[k];
+            tNear = _mm_max_ps(tNear, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(nearPlane), originNear[k]), inv[k]));
+            tFar = _mm_min_ps(tFar, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(farPlane), originFar[k]), inv[k]));
+        }
+        _mm_storeu_ps(entry, tNear);
+        return _mm_movemask_ps(_mm_cmple_ps(tNear, tFar));
+    }
+};
+
 class WideBoxHierarchy {
 public:
     // Builds over boxes[i] with item numbers items[i] (below 2^31; finite
@@ -78,22 +117,7 @@ template <typename Visit, typename Prefetch>
 void WideBoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], double margin, Visit visit,
                                          Prefetch prefetch) const {
     if (nodes_.empty()) return;
-    // Per axis: the near and far planes of a grown box (lower bound - margin
-    // or upper bound + margin, by the direction of travel) as offsets from a,
-    // and 1 / direction (a finite stand-in for 1/0 keeps the products free of
-    // 0·inf).
-    int nearSide[3];
-    __m128 originNear[3], originFar[3], inv[3];
-    for (int k = 0; k < 3; ++k) {
-        const double d = b[k] - a[k];
-        double i = d != 0.0 ? 1.0 / d : double(FLT_MAX);
-        if (std::fabs(i) > double(FLT_MAX)) i = i < 0 ? -double(FLT_MAX) : double(FLT_MAX);
-        const bool forward = i >= 0.0;
-        nearSide[k] = forward ? 0 : 1;
-        originNear[k] = _mm_set1_ps(float(forward ? a[k] + margin : a[k] - margin));
-        originFar[k] = _mm_set1_ps(float(forward ? a[k] - margin : a[k] + margin));
-        inv[k] = _mm_set1_ps(float(i));
-    }
+    const SegmentSlabs slabs(a, b, margin);
     struct Pending {
         uint32_t node;
         float entry;
@@ -102,7 +126,6 @@ void WideBoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], d
     int top = 0;
     stack[top++] = Pending{0, 0.0f};
     float reach = 1.0f;
-    const __m128 zero = _mm_setzero_ps();
     while (top > 0) {
         const Pending p = stack[--top];
         if (p.entry > reach) continue;
@@ -114,15 +137,9 @@ void WideBoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], d
             alignas(16) float entry[kWidth];
             int mask = 0;
             for (int row = 0; row < kWidth; row += 4) {
-                __m128 tNear = zero, tFar = _mm_set1_ps(reach);
-                for (int k = 0; k < 3; ++k) {
-                    const float* nearPlane = (nearSide[k] ? node.hi[k] : node.lo[k]) + row;
-                    const float* farPlane = (nearSide[k] ? node.lo[k] : node.hi[k]) + row;
-                    tNear = _mm_max_ps(tNear, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(nearPlane), originNear[k]), inv[k]));
-                    tFar = _mm_min_ps(tFar, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(farPlane), originFar[k]), inv[k]));
-                }
-                mask |= _mm_movemask_ps(_mm_cmple_ps(tNear, tFar)) << row;
-                _mm_store_ps(entry + row, tNear);
+                const float* lo[3] = {node.lo[0] + row, node.lo[1] + row, node.lo[2] + row};
+                const float* hi[3] = {node.hi[0] + row, node.hi[1] + row, node.hi[2] + row};
+                mask |= slabs.Test(lo, hi, reach, entry + row) << row;
             }
             mask &= node.used;
             const int itemMask = mask & node.items;

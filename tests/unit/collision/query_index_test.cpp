@@ -256,28 +256,38 @@ TEST_F(QueryIndexTest, NearestSegmentHitIsTheWalksOneOnSeamsAndTies) {
 // box: here the segment meets that corner of the first triangle at half its
 // length, before it enters the triangle's box, and the second triangle's
 // plane just after. The nearest hit is the corner, whichever triangle comes
-// first in the list and on either side of the origin.
+// first in the list and on either side of the origin; also with small
+// triangles off the segment beside each of the two, so that the search
+// keeps the two apart.
 TEST_F(QueryIndexTest, HitAtTheParallelogramCornerOutsideTheBoxIsStillTheNearest) {
     editMode = 4;
-    for (float side : {1.0f, -1.0f})
+    for (float side : {1.0f, -1.0f}) {
         for (bool cornerFirst : {true, false}) {
-            SCOPED_TRACE(testing::Message() << side << " " << cornerFirst);
-            ReturnToNothing(0);
-            InitObjectList();
-            auto corner = [&] { AddTriangle(V(0, 0, 0), V(2 * side, 0, 0), V(2 * side, 2, 1)); };
-            auto wall = [&] { AddTriangle(V(3.2f * side, 1, 0), V(3.2f * side, 3, 0), V(3.2f * side, 2, 2)); };
-            if (cornerFirst) corner();
-            wall();
-            if (!cornerFirst) corner();
-            GenerateLevelFromMesh();
-            const vector_type a = V(8 * side, 2, 2), b = V(0, 2, 0);
-            const SegmentOutcome indexed = NearestOnSegment(a, b);
-            InvalidateTreeIndex();
-            const SegmentOutcome walked = NearestOnSegment(a, b);
-            RebuildTreeIndex();
-            EXPECT_TRUE(SameBits(V(4 * side, 2, 1), walked.at));
-            EXPECT_TRUE(indexed == walked);
+            for (bool neighbours : {false, true}) {
+                SCOPED_TRACE(testing::Message() << side << " " << cornerFirst << " " << neighbours);
+                ReturnToNothing(0);
+                InitObjectList();
+                auto corner = [&] { AddTriangle(V(0, 0, 0), V(2 * side, 0, 0), V(2 * side, 2, 1)); };
+                auto wall = [&] { AddTriangle(V(3.2f * side, 1, 0), V(3.2f * side, 3, 0), V(3.2f * side, 2, 2)); };
+                if (cornerFirst) corner();
+                wall();
+                if (!cornerFirst) corner();
+                for (int i = 0; neighbours && i < 3; ++i) {
+                    const float x = (0.2f + 0.5f * i) * side, w = (3.3f + 0.1f * i) * side;
+                    AddTriangle(V(x, 0.1f, 0.1f), V(x + 0.2f * side, 0.1f, 0.1f), V(x, 0.3f, 0.1f));
+                    AddTriangle(V(w, -1, 0.1f), V(w, -0.8f, 0.1f), V(w, -1, 0.3f));
+                }
+                GenerateLevelFromMesh();
+                const vector_type a = V(8 * side, 2, 2), b = V(0, 2, 0);
+                const SegmentOutcome indexed = NearestOnSegment(a, b);
+                InvalidateTreeIndex();
+                const SegmentOutcome walked = NearestOnSegment(a, b);
+                RebuildTreeIndex();
+                EXPECT_TRUE(SameBits(V(4 * side, 2, 1), walked.at));
+                EXPECT_TRUE(indexed == walked);
+            }
         }
+    }
 }
 
 // Where the segment a-b enters the box [lo, hi] (0 at a, 1 at b), or 2
