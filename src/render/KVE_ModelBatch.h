@@ -21,9 +21,12 @@ class ModelDrawBatch {
 public:
     // Draws mdl at the object's place as Draw_Korvane_Mdl (same arguments);
     // nothing for an absent model, one being edited, or dontDraw non-zero.
+    // The model is drawn, in the order of the calls, by Finish, so it must
+    // stay as it is until then.
     void Draw(kvnmdl* mdl, float xpos, float ypos, float zpos, float xang, float yang, float zang, int dontDraw);
-    // Sends what is left to GL and sets the state that the last model's
-    // drawing leaves. Call once after the walk.
+    // Draws the models, asking for each one's records a few models ahead,
+    // and sets the state that the last model's drawing leaves. Call once
+    // after the walk.
     void Finish();
 
     // GL draw calls made by the walk that the last Finish ended.
@@ -38,11 +41,18 @@ private:
         unsigned int texture;
         int textured, blend, lux;
     };
+    struct Placed {
+        kvnmdl* mdl;
+        float x, y, z, xang, yang, zang;
+    };
     static RunState StateOf(const kvnmtrl& mat, bool lux);
+    static void FetchAhead(const kvnmdl* mdl, int distance);
+    void DrawPlaced(const Placed& p);
     void Begin(const kvnmtrl& mat, const RunState& state);
     void Flush();
     void AppendMaterial(const kvnmdl* mdl, const kvnmtrl& mat, const float rot[9], const float move[3]);
 
+    std::vector<Placed> queue_;   // the models of the walk, kept between walks
     std::vector<float> corners_;  // position, normal, u, v per corner; sized once
     size_t used_ = 0;             // floats of corners_ waiting for GL
     RunState state_{};

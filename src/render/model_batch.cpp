@@ -2,12 +2,14 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "models/draw_material_state.h"
 #include "render/KVE_ModelBatch.h"
 #include "script/KVE_Scripts.h"
 #include "world/KVE_Objects.h"
+#include "world/object_prefetch.h"
 
 namespace {
 
@@ -15,6 +17,10 @@ namespace {
 constexpr size_t kCornerFloats = 8;
 // The batch goes to GL when full: 4096 triangles, 384 KiB, kept in cache.
 constexpr size_t kBatchFloats = 3 * 4096 * kCornerFloats;
+
+// The start of an array that drawing reads from its beginning: the first
+// lines only, since the processor's own prefetching follows a long run.
+void FetchStart(const void* p, size_t bytes) { KVE_PrefetchRange(p, bytes < 1024 ? bytes : 1024); }
 
 // Sine and cosine of an angle in degrees, worked out as glRotatef does.
 void SinCos(float degrees, float* s, float* c) {
@@ -155,13 +161,51 @@ void ModelDrawBatch::AppendMaterial(const kvnmdl* mdl, const kvnmtrl& mat, const
 
 void ModelDrawBatch::Draw(kvnmdl* mdl, float xpos, float ypos, float zpos, float xang, float yang, float zang,
                           int dontDraw) {
-    if (!mdl || mdl->editing || dontDraw || !mdl->bones || !mdl->tva || !mdl->tvertexNormals) return;
+    if (mdl && !dontDraw) queue_.push_back(Placed{mdl, xpos, ypos, zpos, xang, yang, zang});
+}
+
+// Models of a large world lie far apart in memory: the records that drawing
+// reads are asked for in three steps, each from pointers the step before
+// brought in: the model record's lines, then the arrays and the first
+// material they name, then the materials' arrays.
+void ModelDrawBatch::FetchAhead(const kvnmdl* mdl, int distance) {
+    if (distance == 3) {
+        KVE_Prefetch(&mdl->bones);
+        KVE_Prefetch(&mdl->numUVFixesVertices);
+        KVE_Prefetch(&mdl->numVertices);
+        KVE_PrefetchRange(&mdl->va, 4 * sizeof mdl->va);
+        KVE_Prefetch(&mdl->materials);
+        return;
+    }
+    const size_t slotBytes = 3 * sizeof(float) * (size_t(mdl->numVertices) + mdl->numUVFixesVertices);
+    if (distance == 2) {
+        FetchStart(mdl->va, slotBytes);
+        FetchStart(mdl->vertexNormals, slotBytes);
+        FetchStart(mdl->tva, slotBytes);
+        FetchStart(mdl->tvertexNormals, slotBytes);
+        if (mdl->bones) KVE_Prefetch(&mdl->bones[0].indices);
+        if (mdl->materials && mdl->numMaterials) KVE_PrefetchRange(mdl->materials, offsetof(kvnmtrl, name));
+        return;
+    }
+    if (mdl->bones) KVE_Prefetch(mdl->bones[0].indices);
+    if (!mdl->materials) return;
+    // The first few materials; a model of many materials waits for the rest.
+    for (unsigned int m = 0; m < mdl->numMaterials && m < 4; ++m) {
+        const kvnmtrl& mat = mdl->materials[m];
+        FetchStart(mat.indices, 3 * sizeof(unsigned int) * mat.numTriangles);
+        FetchStart(mat.faceNormals, 3 * sizeof(float) * mat.numTriangles);
+    }
+}
+
+void ModelDrawBatch::DrawPlaced(const Placed& p) {
+    kvnmdl* mdl = p.mdl;
+    if (mdl->editing || !mdl->bones || !mdl->tva || !mdl->tvertexNormals) return;
     gTrigsDrawn += mdl->numTriangles;
     drewModel_ = true;
     PrepareModelDrawData(mdl);
     float rot[9];
-    ObjectRotation(xang, yang, zang, rot);
-    const float move[3] = {xpos, ypos, zpos};
+    ObjectRotation(p.xang, p.yang, p.zang, rot);
+    const float move[3] = {p.x, p.y, p.z};
     const bool lux = mdl->parent && mdl->parent->lux;
     for (unsigned int m = 0; m < mdl->numMaterials; ++m) {
         const kvnmtrl& mat = mdl->materials[m];
@@ -173,6 +217,13 @@ void ModelDrawBatch::Draw(kvnmdl* mdl, float xpos, float ypos, float zpos, float
 }
 
 void ModelDrawBatch::Finish() {
+    const size_t n = queue_.size();
+    for (size_t k = 0; k < n; ++k) {
+        for (int d = 3; d >= 1; --d)
+            if (k + d < n) FetchAhead(queue_[k + d].mdl, d);
+        DrawPlaced(queue_[k]);
+    }
+    queue_.clear();
     Flush();
     if (drewModel_) {
         glPolygonMode(GL_FRONT, GL_FILL);

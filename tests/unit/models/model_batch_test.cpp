@@ -317,8 +317,8 @@ TEST_F(ModelBatch, NothingDrawnLeavesTheStateAlone) {
     batch_.Draw(m, 0, 0, 0, 0, 0, 0, 1);  // outside the view
     m->editing = 1;
     batch_.Draw(m, 0, 0, 0, 0, 0, 0, 0);
-    m->editing = 0;
     batch_.Finish();
+    m->editing = 0;
     after = ReadState();
     EXPECT_EQ(gTrigsDrawn, 0ul);
     EXPECT_EQ(batch_.WalkDrawCalls(), 0ul);
