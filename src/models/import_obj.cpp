@@ -53,6 +53,21 @@ struct KeyAndRest {
     }
 };
 
+// The rest of a line whose key is `word`, blanks before and after the key
+// skipped; null when the line's key is another. The line is not changed, and
+// its end is found by the field readers, not measured here: the lines that
+// make up nearly all of a large model (vertices, texture coordinates, faces)
+// are read once, from left to right.
+template <size_t N>
+const char* RestIfKey(const char* line, const char (&word)[N]) {
+    while (*line == ' ' || *line == '\t') ++line;
+    if (std::strncmp(line, word, N - 1) != 0) return nullptr;
+    const char* p = line + (N - 1);
+    if (*p != '\0' && *p != ' ' && *p != '\t') return nullptr;
+    while (*p == ' ' || *p == '\t') ++p;
+    return p;
+}
+
 // The first character of a line's key ('\0' for a blank line): each pass
 // splits only the lines whose key can matter to it.
 char KeyStart(const char* line) {
@@ -125,9 +140,8 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
         const char first = KeyStart(line);
         if (secondPassFrom < 0 && (first == 'u' || first == 'f')) secondPassFrom = lines.LineOffset();
         if (first != 'v' && first != 'm') continue;
-        KeyAndRest kr(line);
-        if (kr.Is("v")) {
-            const char* p = kr.rest;
+        if (const char* rest = RestIfKey(line, "v")) {
+            const char* p = rest;
             float x, y, z;
             if (NextFloatField(&p, &x) && NextFloatField(&p, &y) && NextFloatField(&p, &z)) {
                 batch.AddVertex(FileUnitsToWorld(x, y, z, scaleFactor));
@@ -135,8 +149,8 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
                 ++unreadable;
                 batch.AddMissingVertex();
             }
-        } else if (kr.Is("vt")) {
-            const char* p = kr.rest;
+        } else if (const char* vtRest = RestIfKey(line, "vt")) {
+            const char* p = vtRest;
             const char *s1, *e1, *s2, *e2;
             float u = 0, w = 0;
             // With two fields each coordinate is kept as far as it was read.
@@ -145,7 +159,9 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
                 ++unreadable;
             tu.push_back(u);
             tv.push_back(w);
-        } else if (kr.Is("mtllib") && kr.restLength > 0) {
+        } else if (first == 'm') {
+            KeyAndRest kr(line);
+            if (!kr.Is("mtllib") || kr.restLength == 0) continue;
             const char* p = kr.rest;
             const char *start, *end;
             if (NextField(&p, &start, &end)) libName.assign(start, size_t(end - start));
@@ -171,18 +187,19 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
         if (!line) break;
         const char first = KeyStart(line);
         if (first != 'u' && first != 'f') continue;
-        KeyAndRest kr(line);
-        if (kr.Is("usemtl")) {
+        if (first == 'u') {
+            KeyAndRest kr(line);
+            if (!kr.Is("usemtl")) continue;
             texture = 0;
             if (libraryRead) {
                 name.assign(kr.rest, kr.restLength);
                 auto found = textureOf.find(name);
                 if (found != textureOf.end()) texture = found->second;
             }
-        } else if (kr.Is("f")) {
+        } else if (const char* rest = RestIfKey(line, "f")) {
             vi.clear();
             ti.clear();
-            const char* p = kr.rest;
+            const char* p = rest;
             const char *start, *end;
             bool ok = true;
             while (NextField(&p, &start, &end)) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,46 @@ bool Inside(const Bounds& small, const AABB& big) {
            small.max.x <= big.max.x && small.max.y <= big.max.y && small.max.z <= big.max.z;
 }
 
+// An array of plain values that grows by realloc: a large one is moved to
+// its new size by the system, without a copy, so the builder needs no count
+// of the triangles (and no walk of the list for it) up front.
+template <typename T>
+class GrowingArray {
+    static_assert(std::is_trivially_copyable<T>::value, "moved by realloc");
+
+public:
+    GrowingArray() = default;
+    GrowingArray(const GrowingArray&) = delete;
+    GrowingArray& operator=(const GrowingArray&) = delete;
+    ~GrowingArray() { std::free(data_); }
+
+    // False when memory runs out (the array is unchanged).
+    bool Push(const T& value) {
+        if (size_ == capacity_) {
+            const size_t capacity = capacity_ ? capacity_ * 2 : 1024;
+            void* grown = std::realloc(data_, capacity * sizeof(T));
+            if (!grown) return false;
+            data_ = static_cast<T*>(grown);
+            capacity_ = capacity;
+        }
+        data_[size_++] = value;
+        return true;
+    }
+    void Pop() { --size_; }
+    void Release() {
+        std::free(data_);
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+    T& operator[](size_t i) { return data_[i]; }
+    const T* Data() const { return data_; }
+    size_t Size() const { return size_; }
+
+private:
+    T* data_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
+};
+
 // The subdivision works on arrays: the candidates' own boxes copied side by
 // side with their candidate numbers, every pending box holding a range of
 // them. A split partitions its range in place, reading the boxes one after
@@ -82,19 +123,18 @@ bool Inside(const Bounds& small, const AABB& big) {
 // not split again) and is written to the triangles in one pass at the end.
 class TreeBuilder {
 public:
-    void Reserve(size_t n) {
-        trigs_.reserve(n);
-        items_.reserve(n);
-    }
-    // A candidate, in list order, with its own bounds.
-    void Add(level_triangle* t, const Bounds& b) {
-        items_.push_back(Item{b, uint32_t(trigs_.size())});
-        trigs_.push_back(t);
+    // A candidate, in list order, with its own bounds. False (and not a
+    // candidate) when memory runs out.
+    bool Add(level_triangle* t, const Bounds& b) {
+        if (!items_.Push(Item{b, uint32_t(trigs_.Size())})) return false;
+        if (trigs_.Push(t)) return true;
+        items_.Pop();
+        return false;
     }
 
     // Splits theBox (holding every candidate) and its halves down to leaves.
     void Build(AABB* theBox) {
-        const size_t n = trigs_.size();
+        const size_t n = trigs_.Size();
         owner_.assign(n, theBox);
         straddles_.assign(n, 0);
         std::vector<Pending> todo;
@@ -108,15 +148,16 @@ public:
         }
         // The bounds are done with: their room is given back before the
         // tree index is made.
-        std::vector<Item>().swap(items_);
+        items_.Release();
         for (size_t i = 0; i < n; ++i) {
             trigs_[i]->boundingBox.parent = owner_[i];
             if (straddles_[i]) trigs_[i]->marked = 1;  // stays in its box for good
         }
     }
     // The candidates in list order and the tree box each one ended in.
-    const std::vector<level_triangle*>& Triangles() const { return trigs_; }
-    const std::vector<AABB*>& Owners() const { return owner_; }
+    level_triangle* const* Triangles() const { return trigs_.Data(); }
+    AABB* const* Owners() const { return owner_.data(); }
+    size_t Count() const { return trigs_.Size(); }
 
 private:
     struct Item {
@@ -129,17 +170,22 @@ private:
         bool holdsBounds;     // box holds the bounds of every candidate
     };
     // The least and greatest bounds of the candidates added (any finite
-    // candidate changes both from their start).
+    // candidate changes all six from their start). Six plain floats, so that
+    // they stay in registers through a partition.
     struct Hull {
-        vector_type min{HUGE_VALF, HUGE_VALF, HUGE_VALF};
-        vector_type max{-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+        float minX = HUGE_VALF, minY = HUGE_VALF, minZ = HUGE_VALF;
+        float maxX = -HUGE_VALF, maxY = -HUGE_VALF, maxZ = -HUGE_VALF;
         void Add(const Bounds& b) {
-            min.x = b.min.x < min.x ? b.min.x : min.x;
-            min.y = b.min.y < min.y ? b.min.y : min.y;
-            min.z = b.min.z < min.z ? b.min.z : min.z;
-            max.x = b.max.x > max.x ? b.max.x : max.x;
-            max.y = b.max.y > max.y ? b.max.y : max.y;
-            max.z = b.max.z > max.z ? b.max.z : max.z;
+            minX = b.min.x < minX ? b.min.x : minX;
+            minY = b.min.y < minY ? b.min.y : minY;
+            minZ = b.min.z < minZ ? b.min.z : minZ;
+            maxX = b.max.x > maxX ? b.max.x : maxX;
+            maxY = b.max.y > maxY ? b.max.y : maxY;
+            maxZ = b.max.z > maxZ ? b.max.z : maxZ;
+        }
+        void SetBox(AABB* box) const {
+            box->min = vector_type{minX, minY, minZ};
+            box->max = vector_type{maxX, maxY, maxZ};
         }
     };
 
@@ -170,10 +216,13 @@ private:
     uint32_t KeepSecond(uint32_t begin, uint32_t end, InSecond inSecond, Hull* hull, AABB* box) {
         uint32_t write = begin;
         for (uint32_t k = begin; k < end; ++k) {
-            const Item item = items_[k];
+            // Read in place: a copy of the whole item would be stored and
+            // read back in other widths, which stalls the loop.
+            const Item& item = items_[k];
             if (inSecond(item.b)) {
                 hull->Add(item.b);
-                items_[write++] = item;
+                if (write != k) items_[write] = item;
+                ++write;
             } else {
                 owner_[item.i] = box;
                 straddles_[item.i] = 1;
@@ -238,14 +287,8 @@ private:
         }
         const uint32_t n1 = mid - job.begin;
         const uint32_t n2 = stop - mid;
-        if (n1 > 0) {
-            sub1->min = hull1.min;
-            sub1->max = hull1.max;
-        }
-        if (n2 > 0) {
-            sub2->min = hull2.min;
-            sub2->max = hull2.max;
-        }
+        if (n1 > 0) hull1.SetBox(sub1);
+        if (n2 > 0) hull2.SetBox(sub2);
         sub1->numPolys = int(n1);
         sub2->numPolys = int(n2);
         theBox->numPolys -= int(n1 + n2);
@@ -264,8 +307,8 @@ private:
         if (split1) todo.push_back(Pending{sub1, job.begin, mid, true});
     }
 
-    std::vector<level_triangle*> trigs_;  // the candidates, list order
-    std::vector<Item> items_;             // their own boxes, partitioned by the splits
+    GrowingArray<level_triangle*> trigs_;  // the candidates, list order
+    GrowingArray<Item> items_;             // their own boxes, partitioned by the splits
     std::vector<AABB*> owner_;            // the box each one ends in
     std::vector<unsigned char> straddles_;
 };
@@ -316,9 +359,6 @@ void BuildBoxTreeAlongside(void (*alongside)(level_triangle*, void*), void* cont
     // of their own to forget the old boxes.
     FreeBoxChain();
     TreeBuilder builder;
-    size_t count = 0;
-    for (level_triangle* t = baseLT.next; t; t = t->next) ++count;
-    builder.Reserve(count);
     unsigned int order = 0;
     // A triangle with a coordinate that is not a finite number would make
     // the root's bounds useless for every query; it is left out of the
@@ -352,7 +392,7 @@ void BuildBoxTreeAlongside(void (*alongside)(level_triangle*, void*), void* cont
     }
     // Every triangle was a candidate: the index comes from the builder's
     // arrays without another walk of the list.
-    RebuildTreeIndex(builder.Triangles(), builder.Owners());
+    RebuildTreeIndex(builder.Triangles(), builder.Owners(), builder.Count());
 }
 
 void BuildBoxTree() { BuildBoxTreeAlongside(nullptr, nullptr); }

@@ -62,18 +62,18 @@ void RebuildTreeIndex() {
         trigs.push_back(t);
         boxes.push_back(t->boundingBox.parent);
     }
-    RebuildTreeIndex(trigs, boxes);
+    RebuildTreeIndex(trigs.data(), boxes.data(), trigs.size());
 }
 
-void RebuildTreeIndex(const std::vector<level_triangle*>& trigs, const std::vector<AABB*>& boxes) {
+void RebuildTreeIndex(level_triangle* const* trigs, AABB* const* boxes, size_t count) {
     DropLevelQueries();
     ++gIndexGeneration;
     gIndex.clear();
     // Count the triangles of every box, give the boxes consecutive ranges in
     // chain order, then place the triangles in list order.
     for (AABB* b = &boxTree; b; b = b->next) b->firstTrig = 0;
-    for (AABB* b : boxes)
-        if (b) b->firstTrig++;
+    for (size_t i = 0; i < count; ++i)
+        if (AABB* b = boxes[i]) b->firstTrig++;
     int start = 0;
     for (AABB* b = &boxTree; b; b = b->next) {
         b->numPolys = b->firstTrig;
@@ -81,7 +81,7 @@ void RebuildTreeIndex(const std::vector<level_triangle*>& trigs, const std::vect
         start += b->numPolys;
     }
     gIndex.assign(size_t(start), nullptr);
-    for (size_t i = 0; i < trigs.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
         if (AABB* b = boxes[i]) gIndex[size_t(b->firstTrig++)] = trigs[i];
     for (AABB* b = &boxTree; b; b = b->next) b->firstTrig -= b->numPolys;
     gIndexValid = true;

@@ -10,8 +10,8 @@
 
 void RebuildTreeIndex();
 // The same from arrays: every level triangle in list order and the tree box
-// that holds each (its `boundingBox.parent`).
-void RebuildTreeIndex(const std::vector<level_triangle*>& trigs, const std::vector<AABB*>& boxes);
+// that holds each (its `boundingBox.parent`), `count` of each.
+void RebuildTreeIndex(level_triangle* const* trigs, AABB* const* boxes, size_t count);
 // Grows by one at every rebuild and invalidation: data derived from the tree
 // and the triangle list is current while it has not changed.
 unsigned long TreeIndexGeneration();
