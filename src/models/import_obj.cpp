@@ -75,17 +75,20 @@ char KeyStart(const char* line) {
     return *line;
 }
 
-// One face corner "v", "v/t", "v//n" or "v/t/n": 1-based (negative counts
-// back from the last one read); 0 when absent.
-bool ParseCorner(const char* s, long* v, long* t) {
+// One face corner "v", "v/t", "v//n" or "v/t/n" at the start of a field:
+// 1-based (negative counts back from the last one read); 0 when absent.
+// `*after` is where reading stopped, inside the field.
+bool ParseCorner(const char* s, long* v, long* t, const char** after) {
     *v = *t = 0;
     const char* end;
     *v = ParseLongAt(s, &end);
+    *after = end;
     if (end == s) return false;
     if (*end == '/' && !IsFieldBlank(end[1])) {
         const char* ts = end + 1;
         long tv = ParseLongAt(ts, &end);
         if (end != ts) *t = tv;
+        *after = end;
     }
     return true;
 }
@@ -200,14 +203,17 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
             vi.clear();
             ti.clear();
             const char* p = rest;
-            const char *start, *end;
             bool ok = true;
-            while (NextField(&p, &start, &end)) {
+            for (;;) {
+                p = SkipBlanks(p);
+                if (!*p) break;
                 long v, t;
-                if (!ParseCorner(start, &v, &t)) {
+                if (!ParseCorner(p, &v, &t, &p)) {
                     ok = false;
                     break;
                 }
+                // The rest of the field (a normal's number) is not used.
+                while (*p && !IsFieldBlank(*p)) ++p;
                 vi.push_back(ToIndex(v, batch.VertexCount()));
                 ti.push_back(t == 0 ? -1 : ToIndex(t, tu.size()));
             }

@@ -9,13 +9,28 @@
 #include <cstring>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 // Large enough that a line rarely crosses a block end; small enough not to
 // weigh on the import's peak memory.
 constexpr size_t kBlockSize = size_t(1) << 20;
 
-// First CR or LF in [p, end), or end. Eight bytes at a time.
+// First CR or LF in [p, end), or end: sixteen bytes at a time where the
+// machine compares them at once, else eight.
 const char* FindLineEnd(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(w, cr)));
+        if (hit) return p + __builtin_ctz(unsigned(hit));
+        p += 16;
+    }
+#endif
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
     while (end - p >= 8) {
@@ -100,19 +115,6 @@ char* TextLineReader::Next() {
     }
 }
 
-bool NextField(const char** cursor, const char** start, const char** end) {
-    const char* p = SkipBlanks(*cursor);
-    if (!*p) {
-        *cursor = p;
-        return false;
-    }
-    *start = p;
-    while (*p && !IsFieldBlank(*p)) ++p;
-    *end = p;
-    *cursor = p;
-    return true;
-}
-
 namespace {
 // strtof of a copy of the field, so that it cannot read past the field's end.
 bool StrtofField(const char* start, const char* stop, float* out) {
@@ -166,34 +168,6 @@ bool ParseFloatRange(const char* start, const char* stop, float* out) {
     const float v = float(m) / kPow10[fraction];
     *out = negative ? -v : v;
     return true;
-}
-
-long ParseLongAt(const char* s, const char** end) {
-    const char* p = s;
-    while (*p == '\v' || *p == '\f') ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+') negative = *p++ == '-';
-    if (!IsDigit(*p)) {
-        *end = s;
-        return 0;
-    }
-    // Saturates as strtol does. Up to 18 digits cannot reach the limit and
-    // need no check.
-    const unsigned long limit = negative ? (unsigned long)LONG_MAX + 1ul : (unsigned long)LONG_MAX;
-    unsigned long v = 0;
-    bool over = false;
-    for (int digits = 0; digits < 18 && IsDigit(*p); ++digits, ++p) v = v * 10 + unsigned(*p - '0');
-    for (; IsDigit(*p); ++p) {
-        const unsigned d = unsigned(*p - '0');
-        if (over || v > (limit - d) / 10) {
-            over = true;
-            continue;
-        }
-        v = v * 10 + d;
-    }
-    *end = p;
-    if (over) return negative ? LONG_MIN : LONG_MAX;
-    return negative ? (v == (unsigned long)LONG_MAX + 1ul ? LONG_MIN : -long(v)) : long(v);
 }
 
 bool NextFloatField(const char** cursor, float* out) {

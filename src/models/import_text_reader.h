@@ -6,6 +6,7 @@
 // allocated per line or per field.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <vector>
@@ -42,6 +43,7 @@ private:
     char longLine_[kRead1LineSize];
 };
 
+inline bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 // A field is a run of characters other than blanks (space, tab) inside a
 // line. Fields are read where they lie; `*cursor` moves past what was read.
 inline bool IsFieldBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -50,7 +52,18 @@ inline const char* SkipBlanks(const char* p) {
     return p;
 }
 // Start and end of the next field, or false when the line has no more.
-bool NextField(const char** cursor, const char** start, const char** end);
+inline bool NextField(const char** cursor, const char** start, const char** end) {
+    const char* p = SkipBlanks(*cursor);
+    if (!*p) {
+        *cursor = p;
+        return false;
+    }
+    *start = p;
+    while (*p && !IsFieldBlank(*p)) ++p;
+    *end = p;
+    *cursor = p;
+    return true;
+}
 // The leading number of the next field, as ParseFloatField reads it
 // ("%f": the rest of the field is ignored; it must be finite). False when the
 // line has no more fields or the field does not begin with a number; the
@@ -63,5 +76,33 @@ bool NextFloatField(const char** cursor, float* out);
 bool ParseFloatRange(const char* start, const char* stop, float* out);
 // strtol (base 10) of a field's text at s, read without the C library. The
 // field's own characters only: of the white space strtol skips, a field can
-// hold only vertical tabs and form feeds. `*end` as strtol's.
-long ParseLongAt(const char* s, const char** end);
+// hold only vertical tabs and form feeds. `*end` as strtol's. Inline: the
+// faces of a large model are mostly such numbers.
+inline long ParseLongAt(const char* s, const char** end) {
+    const char* p = s;
+    while (*p == '\v' || *p == '\f') ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    if (!IsDecimalDigit(*p)) {
+        *end = s;
+        return 0;
+    }
+    // Saturates as strtol does. Up to 18 digits cannot reach the limit and
+    // need no check.
+    const unsigned long limit = negative ? (unsigned long)LONG_MAX + 1ul : (unsigned long)LONG_MAX;
+    unsigned long v = 0;
+    bool over = false;
+    for (int digits = 0; digits < 18 && IsDecimalDigit(*p); ++digits, ++p) v = v * 10 + unsigned(*p - '0');
+    for (; IsDecimalDigit(*p); ++p) {
+        const unsigned d = unsigned(*p - '0');
+        if (over || v > (limit - d) / 10) {
+            over = true;
+            continue;
+        }
+        v = v * 10 + d;
+    }
+    *end = p;
+    if (over) return negative ? LONG_MIN : LONG_MAX;
+    return negative ? (v == (unsigned long)LONG_MAX + 1ul ? LONG_MIN : -long(v)) : long(v);
+}
+

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __SSE2__
+#include <xmmintrin.h>
+#endif
+
 #include "world/KVE_Mesh.h"
 #include "world/tree_index.h"
 
@@ -27,6 +31,9 @@ constexpr int kMaxLeafTriangles = 10;
 struct Bounds {
     vector_type min, max;
 };
+// The hull below reads four floats from min.x and from min.z.
+static_assert(sizeof(vector_type) == 3 * sizeof(float) && sizeof(Bounds) == 6 * sizeof(float),
+              "bounds are six floats side by side");
 
 template <typename Box>
 void GrowBy(AABB* box, const Box& b, bool first) {
@@ -170,8 +177,28 @@ private:
         bool holdsBounds;     // box holds the bounds of every candidate
     };
     // The least and greatest bounds of the candidates added (any finite
-    // candidate changes all six from their start). Six plain floats, so that
-    // they stay in registers through a partition.
+    // candidate changes all six from their start). Each bound becomes the
+    // candidate's where the candidate's is less (greater), as in GrowBy.
+#ifdef __SSE2__
+    // Four lanes at a time: lanes 0-2 of `lo` are the least x, y, z; lanes
+    // 1-3 of `hi` the greatest (their other lane holds a neighbouring bound,
+    // never used).
+    struct Hull {
+        __m128 lo = _mm_set1_ps(HUGE_VALF);
+        __m128 hi = _mm_set1_ps(-HUGE_VALF);
+        void Add(const Bounds& b) {
+            lo = _mm_min_ps(_mm_loadu_ps(&b.min.x), lo);
+            hi = _mm_max_ps(_mm_loadu_ps(&b.min.z), hi);
+        }
+        void SetBox(AABB* box) const {
+            float l[4], h[4];
+            _mm_storeu_ps(l, lo);
+            _mm_storeu_ps(h, hi);
+            box->min = vector_type{l[0], l[1], l[2]};
+            box->max = vector_type{h[1], h[2], h[3]};
+        }
+    };
+#else
     struct Hull {
         float minX = HUGE_VALF, minY = HUGE_VALF, minZ = HUGE_VALF;
         float maxX = -HUGE_VALF, maxY = -HUGE_VALF, maxZ = -HUGE_VALF;
@@ -188,6 +215,7 @@ private:
             box->max = vector_type{maxX, maxY, maxZ};
         }
     };
+#endif
 
     void Settle(uint32_t begin, uint32_t end, AABB* box) {
         for (uint32_t k = begin; k < end; ++k) owner_[items_[k].i] = box;
