@@ -61,7 +61,8 @@ struct KeyAndRest {
 template <size_t N>
 const char* RestIfKey(const char* line, const char (&word)[N]) {
     while (*line == ' ' || *line == '\t') ++line;
-    if (std::strncmp(line, word, N - 1) != 0) return nullptr;
+    for (size_t k = 0; k + 1 < N; ++k)
+        if (line[k] != word[k]) return nullptr;  // a line's end differs from every letter
     const char* p = line + (N - 1);
     if (*p != '\0' && *p != ' ' && *p != '\t') return nullptr;
     while (*p == ' ' || *p == '\t') ++p;

@@ -160,11 +160,15 @@ bool ParseFloatRange(const char* start, const char* stop, float* out) {
     }
     if (slow || (!intDigits && !fracDigits) || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')
         return StrtofField(start, stop, out);
-    while (fraction > 0 && m % 10 == 0) {
-        m /= 10;
-        --fraction;
+    // The same real number with fewer digits divides to the same float, so
+    // trailing zeros need dropping only when the digits are too many.
+    if (m > (uint64_t(1) << 24) || fraction > 10) {
+        while (fraction > 0 && m % 10 == 0) {
+            m /= 10;
+            --fraction;
+        }
+        if (m > (uint64_t(1) << 24) || fraction > 10) return StrtofField(start, stop, out);
     }
-    if (m > (uint64_t(1) << 24) || fraction > 10) return StrtofField(start, stop, out);
     const float v = float(m) / kPow10[fraction];
     *out = negative ? -v : v;
     return true;
