@@ -699,7 +699,9 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
         },
         [&](uint32_t number) {
             auto lines = [](const void* p, size_t bytes) {
-                for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(static_cast<const char*>(p) + line);
+                const uintptr_t from = reinterpret_cast<uintptr_t>(p), to = from + bytes;
+                for (uintptr_t line = from & ~uintptr_t(63); line < to; line += 64)
+                    __builtin_prefetch(reinterpret_cast<const void*>(line));
             };
             if (number & kCornerItem) {
                 lines(&q.cornerBlocks[number & ~kCornerItem], sizeof(LevelQueries::CornerBlock));

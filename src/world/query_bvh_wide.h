@@ -143,12 +143,9 @@ void WideBoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], d
             }
             mask &= node.used;
             const int itemMask = mask & node.items;
-            int innerMask = mask & ~node.items;
-            // Ask for everything the children lead to at once.
-            for (int m = innerMask; m; m &= m - 1) {
-                const char* line = reinterpret_cast<const char*>(&nodes_[node.child[__builtin_ctz(unsigned(m))]]);
-                for (size_t offset = 0; offset < sizeof(Node); offset += 64) __builtin_prefetch(line + offset);
-            }
+            const int innerMask = mask & ~node.items;
+            // Ask for the items' data at once. (Inner children are not asked
+            // for: the nearest is read at once, and the others mostly never.)
             for (int m = itemMask; m; m &= m - 1) prefetch(node.child[__builtin_ctz(unsigned(m))] & ~kItem);
             for (int m = itemMask; m; m &= m - 1) {
                 const int c = __builtin_ctz(unsigned(m));

@@ -119,27 +119,24 @@ inline int PointInTriangle(const TrianglePrep& t, const vector_type& point) {
 }
 
 // Four triangles side by side for the segment-triangle test, one coordinate
-// of all four in a row, with the fixed parts of the test prepared (by
-// PrepareTriangle and Dot, so they hold the same floats). A lane without a
-// triangle repeats another lane's data.
-struct alignas(64) TriangleBlock {
-    float p0[3][4], u[3][4], v[3][4], n[3][4];
-    float uu[4], uv[4], vv[4];
+// of all four in a row: the first corner and the two edges from it as
+// PrepareTriangle makes them (the rest of the test's fixed parts is worked
+// out again from these, by the same operations, so it holds the same
+// floats). A lane without a triangle repeats another lane's data.
+struct alignas(16) TriangleBlock {
+    float p0[3][4], u[3][4], v[3][4];
     uint32_t slot[4];  // the owner's number of each lane's triangle; kNoSlot when none
 
     static constexpr uint32_t kNoSlot = 0xffffffffu;
 
     void Set(int lane, const TrianglePrep& t, uint32_t number) {
-        const vector_type* parts[4] = {&t.p0, &t.u, &t.v, &t.n};
-        float(*rows[4])[4] = {p0, u, v, n};
-        for (int f = 0; f < 4; ++f) {
+        const vector_type* parts[3] = {&t.p0, &t.u, &t.v};
+        float(*rows[3])[4] = {p0, u, v};
+        for (int f = 0; f < 3; ++f) {
             rows[f][0][lane] = parts[f]->x;
             rows[f][1][lane] = parts[f]->y;
             rows[f][2][lane] = parts[f]->z;
         }
-        uu[lane] = Dot(t.u, t.u);
-        uv[lane] = Dot(t.u, t.v);
-        vv[lane] = Dot(t.v, t.v);
         slot[lane] = number;
     }
     TrianglePrep Lane(int lane) const {
@@ -147,7 +144,7 @@ struct alignas(64) TriangleBlock {
         t.p0 = vector_type{p0[0][lane], p0[1][lane], p0[2][lane]};
         t.u = vector_type{u[0][lane], u[1][lane], u[2][lane]};
         t.v = vector_type{v[0][lane], v[1][lane], v[2][lane]};
-        t.n = vector_type{n[0][lane], n[1][lane], n[2][lane]};
+        t.n = Cross(t.u, t.v);
         return t;
     }
 };
@@ -157,16 +154,24 @@ struct alignas(64) TriangleBlock {
 // i. The same operations in the same order as the one-triangle test, four
 // lanes at a time, so the same floats and the same answers.
 inline int BlockHits(const TriangleBlock& b, const vector_type& A, const vector_type& dir) {
+    // x·x' + y·y' + z·z', added in the order Dot adds them
+    const auto dot = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
+    };
     const __m128 ax = _mm_set1_ps(A.x), ay = _mm_set1_ps(A.y), az = _mm_set1_ps(A.z);
     const __m128 dx = _mm_set1_ps(dir.x), dy = _mm_set1_ps(dir.y), dz = _mm_set1_ps(dir.z);
     const __m128 p0x = _mm_load_ps(b.p0[0]), p0y = _mm_load_ps(b.p0[1]), p0z = _mm_load_ps(b.p0[2]);
-    const __m128 nx = _mm_load_ps(b.n[0]), ny = _mm_load_ps(b.n[1]), nz = _mm_load_ps(b.n[2]);
+    const __m128 ux = _mm_load_ps(b.u[0]), uy = _mm_load_ps(b.u[1]), uz = _mm_load_ps(b.u[2]);
+    const __m128 vx = _mm_load_ps(b.v[0]), vy = _mm_load_ps(b.v[1]), vz = _mm_load_ps(b.v[2]);
+    // n = u × v, as Cross computes it
+    const __m128 nx = _mm_sub_ps(_mm_mul_ps(uy, vz), _mm_mul_ps(uz, vy));
+    const __m128 ny = _mm_sub_ps(_mm_mul_ps(uz, vx), _mm_mul_ps(ux, vz));
+    const __m128 nz = _mm_sub_ps(_mm_mul_ps(ux, vy), _mm_mul_ps(uy, vx));
     // a = -(n · (A - p0)), bb = n · dir
     const __m128 w0x = _mm_sub_ps(ax, p0x), w0y = _mm_sub_ps(ay, p0y), w0z = _mm_sub_ps(az, p0z);
     const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 a = _mm_xor_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, w0x), _mm_mul_ps(ny, w0y)), _mm_mul_ps(nz, w0z)), sign);
-    const __m128 bb = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, dx), _mm_mul_ps(ny, dy)), _mm_mul_ps(nz, dz));
+    const __m128 a = _mm_xor_ps(dot(nx, ny, nz, w0x, w0y, w0z), sign);
+    const __m128 bb = dot(nx, ny, nz, dx, dy, dz);
     // Kept: |bb| not below 0.000001, 0 <= r <= 1 (a lane with r not a number
     // is kept, as the one-triangle test keeps it).
     __m128 keep = _mm_cmpnlt_ps(_mm_andnot_ps(sign, bb), _mm_set1_ps(0.000001f));
@@ -177,11 +182,8 @@ inline int BlockHits(const TriangleBlock& b, const vector_type& A, const vector_
     const __m128 px = _mm_add_ps(ax, _mm_mul_ps(r, dx)), py = _mm_add_ps(ay, _mm_mul_ps(r, dy)),
                  pz = _mm_add_ps(az, _mm_mul_ps(r, dz));
     const __m128 wx = _mm_sub_ps(px, p0x), wy = _mm_sub_ps(py, p0y), wz = _mm_sub_ps(pz, p0z);
-    const __m128 ux = _mm_load_ps(b.u[0]), uy = _mm_load_ps(b.u[1]), uz = _mm_load_ps(b.u[2]);
-    const __m128 vx = _mm_load_ps(b.v[0]), vy = _mm_load_ps(b.v[1]), vz = _mm_load_ps(b.v[2]);
-    const __m128 wu = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, ux), _mm_mul_ps(wy, uy)), _mm_mul_ps(wz, uz));
-    const __m128 wv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, vx), _mm_mul_ps(wy, vy)), _mm_mul_ps(wz, vz));
-    const __m128 uu = _mm_load_ps(b.uu), uv = _mm_load_ps(b.uv), vv = _mm_load_ps(b.vv);
+    const __m128 wu = dot(wx, wy, wz, ux, uy, uz), wv = dot(wx, wy, wz, vx, vy, vz);
+    const __m128 uu = dot(ux, uy, uz, ux, uy, uz), uv = dot(ux, uy, uz, vx, vy, vz), vv = dot(vx, vy, vz, vx, vy, vz);
     const __m128 D = _mm_sub_ps(_mm_mul_ps(uv, uv), _mm_mul_ps(uu, vv));
     keep = _mm_and_ps(keep, _mm_cmpneq_ps(D, _mm_setzero_ps()));
     const __m128 s = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(uv, wv), _mm_mul_ps(vv, wu)), D);
