@@ -7,6 +7,10 @@
 // in the state a last Draw_Korvane_Mdl leaves (colour, normal and texture
 // coordinate included).
 //
+// While back faces are culled (front faces counter-clockwise), a triangle
+// that plainly faces away from the eye is not handed to GL at all; one on
+// the edge, or reaching behind the eye, is left to GL to decide.
+//
 // Only for play mode with colour-material off, as the frame's object walks
 // have it: the edit views' skeletons and boxes are drawn by
 // Draw_Korvane_Mdl itself.
@@ -51,6 +55,12 @@ private:
     void Begin(const kvnmtrl& mat, const RunState& state);
     void Flush();
     void AppendMaterial(const kvnmdl* mdl, const kvnmtrl& mat, const float rot[9], const float move[3]);
+
+    // Rows x, y and w of projection times model-view while the walk's back
+    // faces are left out; cullBack_ false otherwise.
+    bool cullBack_ = false;
+    float toClip_[3][4] = {};
+    bool FacesAway(const float* a, const float* b, const float* c) const;
 
     std::vector<Placed> queue_;   // the models of the walk, kept between walks
     std::vector<float> corners_;  // position, normal, u, v per corner; sized once

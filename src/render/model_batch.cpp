@@ -144,6 +144,9 @@ void ModelDrawBatch::AppendMaterial(const kvnmdl* mdl, const kvnmtrl& mat, const
             out[7] = textured ? mat.UVs[2 * i + 1] : 0.0f;
             used_ += kCornerFloats;
         }
+        const float* first = &corners_[used_ - 3 * kCornerFloats];
+        if (cullBack_ && FacesAway(first, first + kCornerFloats, first + 2 * kCornerFloats))
+            used_ -= 3 * kCornerFloats;
         if (!smooth) {
             // Flat triangles are given one by one with their face normal,
             // which stays the current normal, as does a textured corner's
@@ -216,7 +219,47 @@ void ModelDrawBatch::DrawPlaced(const Placed& p) {
     }
 }
 
+// GL culls a triangle by the sign of its area in window coordinates, which
+// for corners in front of the eye (w > 0) is the sign of the determinant of
+// their clip-space x, y and w. Only a determinant clearly below zero, beyond
+// any difference of rounding, counts here.
+bool ModelDrawBatch::FacesAway(const float* a, const float* b, const float* c) const {
+    float clip[3][3];
+    const float* corner[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        const float* p = corner[k];
+        for (int r = 0; r < 3; ++r)
+            clip[k][r] = toClip_[r][0] * p[0] + toClip_[r][1] * p[1] + toClip_[r][2] * p[2] + toClip_[r][3];
+        if (!(clip[k][2] > 0.0f)) return false;
+    }
+    const float t0 = clip[0][0] * (clip[1][1] * clip[2][2] - clip[2][1] * clip[1][2]);
+    const float t1 = clip[1][0] * (clip[2][1] * clip[0][2] - clip[0][1] * clip[2][2]);
+    const float t2 = clip[2][0] * (clip[0][1] * clip[1][2] - clip[1][1] * clip[0][2]);
+    const float det = t0 + t1 + t2;
+    return det < -1e-3f * (std::fabs(t0) + std::fabs(t1) + std::fabs(t2));
+}
+
 void ModelDrawBatch::Finish() {
+    cullBack_ = false;
+    if (!queue_.empty() && glIsEnabled(GL_CULL_FACE)) {
+        GLint cullFace = 0, frontFace = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
+        glGetIntegerv(GL_FRONT_FACE, &frontFace);
+        cullBack_ = cullFace == GL_BACK && frontFace == GL_CCW;
+    }
+    if (cullBack_) {
+        float mv[16], proj[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+        glGetFloatv(GL_PROJECTION_MATRIX, proj);
+        // Column-major: element (row r, column c) is m[4c + r].
+        const int rows[3] = {0, 1, 3};
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 4; ++c) {
+                float sum = 0;
+                for (int j = 0; j < 4; ++j) sum += proj[4 * j + rows[k]] * mv[4 * c + j];
+                toClip_[k][c] = sum;
+            }
+    }
     const size_t n = queue_.size();
     for (size_t k = 0; k < n; ++k) {
         for (int d = 3; d >= 1; --d)

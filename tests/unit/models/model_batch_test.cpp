@@ -1,7 +1,8 @@
 // Models drawn in batches against the same models drawn one by one: the same
 // picture and the same GL state afterwards, for flat, smooth, textured,
 // blended, wire, hidden and unlit materials, turned bones, many objects in
-// one batch and more than one batch holds; and a change to a model (pose,
+// one batch and more than one batch holds, back faces left out around and
+// behind the eye; and a change to a model (pose,
 // texture, vertex, colour) shows in the next batched drawing.
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -222,6 +223,7 @@ TEST_F(ModelBatch, SamePictureAndStateAsDrawingOneByOne) {
         const char* name;
         std::function<std::vector<Placed>()> objects;
         unsigned long drawCalls;  // GL draw calls of the batched walk
+        bool cullBackFaces = true;
     };
     const std::vector<Scene> scenes = {
         {"one block", [&] { return std::vector<Placed>{{LoadBlock(), 0, 0, 0, 0, 30, 0}}; }, 1},
@@ -244,8 +246,10 @@ TEST_F(ModelBatch, SamePictureAndStateAsDrawingOneByOne) {
                                         {b, 1.2f, 0.3f, -1, -20, 200, 30},
                                         {c, 0, 1.5f, -2.5f, 0, 75, 0}};
          },
-         // Per cube: flat, textured, glass, wire (the hidden one is skipped).
-         12},
+         // Per cube: flat, textured, glass, wire (the hidden one is skipped);
+         // two cubes show the glass from behind, and no triangle of it
+         // goes to GL.
+         10},
         {"two cubes in one place: the second loses every depth tie",
          [&] {
              kvnmdl* a = Cube();
@@ -261,10 +265,22 @@ TEST_F(ModelBatch, SamePictureAndStateAsDrawingOneByOne) {
                  v.push_back({LoadBlock(), (k % 20) * 0.3f - 3, -1.0f, -(k / 20) * 0.3f, 0, 7.0f * k, 0});
              return v;
          },
-         2},
+         2, false},
+        {"blocks around the eye and reaching behind it",
+         [&] {
+             // The eye is at (0.3, 1.8, 4).
+             return std::vector<Placed>{{LoadBlock(), 0.3f, 1.3f, 4.2f, 0, 0, 0},
+                                        {LoadBlock(), 1.0f, 1.3f, 4.0f, 0, 20, 0},
+                                        {LoadBlock(), -0.2f, 1.0f, 3.3f, 10, 0, 0}};
+         },
+         1},
     };
     for (const Scene& s : scenes) {
         SCOPED_TRACE(s.name);
+        if (s.cullBackFaces)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
         const std::vector<Placed> objects = s.objects();
         for (const Placed& o : objects) ASSERT_NE(o.mdl, nullptr) << Console();
         StateAfter plainState, batchedState;
