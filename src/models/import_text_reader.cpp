@@ -125,9 +125,12 @@ bool StrtofField(const char* start, const char* stop, float* out) {
     *out = v;
     return true;
 }
-}  // namespace
 
-bool ParseFloatRange(const char* start, const char* stop, float* out) {
+// The plain decimal at the start of a field, when it is one that is read
+// here exactly as strtof reads it; false when strtof must read the field.
+// Reads no further than the field's first character that is not part of the
+// number (`*end`).
+bool PlainDecimal(const char* start, float* out, const char** end) {
     // Plain decimals with at most 24 bits of digits (after dropping trailing
     // zeros of the fraction) and at most ten fraction digits: the quotient of
     // two exact floats, rounded once, which is the correctly rounded value
@@ -136,30 +139,42 @@ bool ParseFloatRange(const char* start, const char* stop, float* out) {
     const char* p = start;
     bool negative = false;
     if (*p == '-' || *p == '+') negative = *p++ == '-';
+    const char* digitsFrom = p;
+    // Up to 18 digits in all, the digits go straight into m.
     uint64_t m = 0;
-    int digits = 0, fraction = 0;
-    bool slow = false;
-    for (; IsDigit(*p); ++p) {
-        if (m == 0 && *p == '0') {
-            ++digits;
-            continue;
-        }
-        if (++digits > 18) slow = true;
-        m = m * 10 + unsigned(*p - '0');
-    }
-    const bool intDigits = digits > 0;
-    bool fracDigits = false;
+    for (; IsDigit(*p); ++p) m = m * 10 + unsigned(*p - '0');
+    const int intCount = int(p - digitsFrom);
+    int fraction = 0;
     if (*p == '.') {
-        ++p;
+        const char* fractionFrom = ++p;
+        for (; IsDigit(*p); ++p) m = m * 10 + unsigned(*p - '0');
+        fraction = int(p - fractionFrom);
+    }
+    if (intCount + fraction > 18) {
+        // More: leading zeros of the integer part aside, a 19th digit is
+        // too many for m.
+        p = digitsFrom;
+        m = 0;
+        fraction = 0;
+        int digits = 0;
         for (; IsDigit(*p); ++p) {
-            fracDigits = true;
-            if (++digits > 18) slow = true;
+            if (m == 0 && *p == '0') {
+                ++digits;
+                continue;
+            }
+            if (++digits > 18) return false;
             m = m * 10 + unsigned(*p - '0');
-            ++fraction;
+        }
+        if (*p == '.') {
+            ++p;
+            for (; IsDigit(*p); ++p) {
+                if (++digits > 18) return false;
+                m = m * 10 + unsigned(*p - '0');
+                ++fraction;
+            }
         }
     }
-    if (slow || (!intDigits && !fracDigits) || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')
-        return StrtofField(start, stop, out);
+    if ((intCount == 0 && fraction == 0) || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X') return false;
     // The same real number with fewer digits divides to the same float, so
     // trailing zeros need dropping only when the digits are too many.
     if (m > (uint64_t(1) << 24) || fraction > 10) {
@@ -167,15 +182,31 @@ bool ParseFloatRange(const char* start, const char* stop, float* out) {
             m /= 10;
             --fraction;
         }
-        if (m > (uint64_t(1) << 24) || fraction > 10) return StrtofField(start, stop, out);
+        if (m > (uint64_t(1) << 24) || fraction > 10) return false;
     }
     const float v = float(m) / kPow10[fraction];
     *out = negative ? -v : v;
+    *end = p;
     return true;
+}
+}  // namespace
+
+bool ParseFloatRange(const char* start, const char* stop, float* out) {
+    const char* end;
+    return PlainDecimal(start, out, &end) || StrtofField(start, stop, out);
 }
 
 bool NextFloatField(const char** cursor, float* out) {
-    const char *start, *stop;
-    if (!NextField(cursor, &start, &stop)) return false;
-    return ParseFloatRange(start, stop, out);
+    // The field's end is looked for after the number: mostly it is there.
+    const char* start = SkipBlanks(*cursor);
+    if (!*start) {
+        *cursor = start;
+        return false;
+    }
+    const char* stop;
+    const bool plain = PlainDecimal(start, out, &stop);
+    if (!plain) stop = start;
+    while (*stop && !IsFieldBlank(*stop)) ++stop;
+    *cursor = stop;
+    return plain || StrtofField(start, stop, out);
 }

@@ -88,7 +88,9 @@ TEST_F(TextReaderTest, NumbersAreTheOnesTheCLibraryReads) {
     std::vector<std::string> fields = {
         "0", "-0", "+5", ".5", "5.", "-.25", "1.5abc", "12.345678", "16777216", "16777217", "100.000000",
         "0.000000001", "99999999999999999999", "1e3", "1E-3", "1e-50", "1e50", "0x10", "inf", "-nan", "-", ".",
-        "abc", "\v7.5", "0.1000000000001", "3.14159265358979", "-123456.789"};
+        "abc", "\v7.5", "0.1000000000001", "3.14159265358979", "-123456.789", "0000000000000000000001.5",
+        "00000000000000000000.5", "0.0000000000000000001", "123456789012345678.5", "1234567890.123456789",
+        "000000000000000012.5", "1.500000000000000000"};
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> any(-1e5, 1e5);
     char buf[64];
@@ -102,6 +104,15 @@ TEST_F(TextReaderTest, NumbersAreTheOnesTheCLibraryReads) {
         const bool ok = ParseFloatRange(field.data(), field.data() + field.size(), &got);
         ASSERT_EQ(expectedOk, ok) << field;
         if (ok) ASSERT_EQ(0, std::memcmp(&expected, &got, sizeof(float))) << field << ": " << expected << " vs " << got;
+        // The same field read from a line, between blanks: the same answer,
+        // and the cursor at the end of the field.
+        if (field.empty() || field.find_first_of(" \t") != std::string::npos) continue;
+        const std::string line = " \t" + field + " 9";
+        const char* cursor = line.c_str();
+        float inLine = -1.0f;
+        ASSERT_EQ(expectedOk, NextFloatField(&cursor, &inLine)) << field;
+        if (expectedOk) ASSERT_EQ(0, std::memcmp(&expected, &inLine, sizeof(float))) << field;
+        ASSERT_EQ(line.c_str() + 2 + field.size(), cursor) << field;
     }
 
     const char* integers[] = {"0",  "42", "-17", "+3", "007", "12/5", "9223372036854775807", "9223372036854775808",
