@@ -31,6 +31,7 @@ struct kvnbone {
     unsigned int numSubBones;
     kvnbone** subBones;     // child bones, ascending index order
     kvnbone* parent;
+    KVE_POOLED_ARRAYS
 };
 
 // One material: colours, shading, blending, wire and texture of a group of
@@ -88,6 +89,7 @@ struct kvnbonetimeline {
     kvnanim* whichAnimation;
     unsigned long start, end, duration;
     unsigned long timeOffset[3];  // filled by "pushAnim"
+    KVE_POOLED_ARRAYS
 };
 
 // An extra vertex slot for a vertex that one textured material uses with

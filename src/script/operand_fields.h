@@ -76,8 +76,8 @@ struct KVE_FieldRead {
 // The reads of one compiled line.
 struct KVE_LineFields {
     static constexpr int kMaxReads = 3;  // the reads of one operand-forms row
+    int count = 0;  // first: a look-up reads it with the first read
     KVE_FieldRead reads[kMaxReads];
-    int count = 0;
     KVE_POOLED_RECORD;
 };
 

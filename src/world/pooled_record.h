@@ -6,11 +6,23 @@
 
 class KVE_RecordPool;
 
+// Small pieces of memory (arrays that belong to per-object records) from
+// pools by size, in steps of a cache line; larger ones from the heap.
+void* KVE_PoolPiece(std::size_t bytes);
+// Gives back a piece of `bytes` bytes from KVE_PoolPiece.
+void KVE_FreePiece(void* piece, std::size_t bytes) noexcept;
+
 // Declares class-level allocation of a record type through its pool (the
 // type's operator new and delete are defined with KVE_POOLED_RECORD_DEFINE).
 #define KVE_POOLED_RECORD                                  \
     static void* operator new(std::size_t size);           \
     static void operator delete(void* p, std::size_t size) noexcept
+
+// Arrays of a record type taken as pieces: an array of an object's record
+// lies with the same arrays of the other objects.
+#define KVE_POOLED_ARRAYS                                                              \
+    static void* operator new[](std::size_t size) { return KVE_PoolPiece(size); }      \
+    static void operator delete[](void* p, std::size_t size) noexcept { KVE_FreePiece(p, size); }
 
 // Defines them: records of exactly the type's size come from the pool that
 // PoolFunction gives, kept for the whole run; anything else (a derived
@@ -22,7 +34,7 @@ class KVE_RecordPool;
     }                                                                        \
     void* Type::operator new(std::size_t size) {                             \
         if (size != sizeof(Type)) return ::operator new(size);               \
-        return PoolFunction().Allocate();                                    \
+        return PoolFunction().Allocate(size);                                \
     }                                                                        \
     void Type::operator delete(void* p, std::size_t size) noexcept {        \
         if (!p) return;                                                      \

@@ -98,7 +98,7 @@ void KVE_RecordPool::Release(Block* b) {
     delete b;
 }
 
-void* KVE_RecordPool::Allocate() {
+void* KVE_RecordPool::Allocate(size_t bytes) {
     auto roomy = [this](const Block* b) { return b && b->live < perBlock_; };
     if (perBlock_ == 0) return ::operator new(stride_);
     if (!roomy(filling_)) {
@@ -118,7 +118,8 @@ void* KVE_RecordPool::Allocate() {
     b->free[w] &= b->free[w] - 1;
     b->live++;
     char* record = b->base + slot * stride_;
-    KVE_UNPOISON(record, stride_);
+    // Under the address checker the rest of the slot stays out of bounds.
+    KVE_UNPOISON(record, bytes && bytes < stride_ ? bytes : stride_);
     return record;
 }
 
@@ -163,7 +164,7 @@ KVE_RecordPool* PiecePool(size_t bytes) {
 }  // namespace
 
 void* KVE_PoolPiece(size_t bytes) {
-    if (KVE_RecordPool* pool = PiecePool(bytes)) return pool->Allocate();
+    if (KVE_RecordPool* pool = PiecePool(bytes)) return pool->Allocate(bytes);
     return ::operator new(bytes);
 }
 

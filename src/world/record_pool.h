@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "world/pooled_record.h"
+
 class KVE_RecordPool {
 public:
     // Records of `recordSize` bytes. Records of a cache line or more start
@@ -29,9 +31,10 @@ public:
     KVE_RecordPool& operator=(const KVE_RecordPool&) = delete;
     ~KVE_RecordPool();
 
-    // A record's memory (contents undefined); from the heap when no block can
+    // A record's memory (contents undefined) of which `bytes` (at most the
+    // record size; 0: all of it) are used; from the heap when no block can
     // be had, so that it never fails where the heap would not.
-    void* Allocate();
+    void* Allocate(size_t bytes = 0);
     // Gives a record back: one from Allocate of this pool (heap ones too).
     void Free(void* record);
 
@@ -63,12 +66,6 @@ private:
     Block* filling_ = nullptr;    // where records come from while it has room
     size_t opened_ = 0;           // blocks opened so far
 };
-
-// Small pieces of memory (arrays that belong to per-object records) from
-// pools by size, in steps of a cache line; larger ones from the heap.
-void* KVE_PoolPiece(size_t bytes);
-// Gives back a piece of `bytes` bytes from KVE_PoolPiece.
-void KVE_FreePiece(void* piece, size_t bytes) noexcept;
 
 // An allocator for the containers of per-object records: their elements
 // lie with those of the other objects' records of the same kind.
