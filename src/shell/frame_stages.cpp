@@ -115,18 +115,25 @@ void DrawLevelMesh() {
 void DrawObjects(int hud) {
     if (!baseHuman) return;
     // What posing and drawing read: the object's place and flags, its
-    // model's boxes, planes and posing space, and the root bone.
-    KVE_ObjectWalkAhead ahead([](const human_being* o, int distance) {
+    // model's boxes, planes and posing space, and the root bone. Only the
+    // flag and the model pointer of an object that the walk passes over.
+    KVE_ObjectWalkAhead ahead([hud](const human_being* o, int distance) {
         if (distance == 3) {
+            KVE_Prefetch(&o->mdl);
+            KVE_Prefetch(&o->HUD);
+            return;
+        }
+        if ((o->HUD != 0) != (hud != 0)) return;
+        const kvnmdl* m = o->mdl;
+        if (distance == 2) {
             KVE_PrefetchRange(o, offsetof(human_being, marked) + sizeof o->marked);
-        } else if (const kvnmdl* m = o->mdl) {
-            if (distance == 2) {
+            if (m) {
                 KVE_Prefetch(&m->bones);
                 KVE_PrefetchRange(&m->editing, sizeof(kvnmdl) - offsetof(kvnmdl, editing));
-            } else if (m->bones) {
-                KVE_PrefetchRange(m->bones, sizeof(kvnbone));
-                KVE_Prefetch(m->boneMatrices);
             }
+        } else if (m && m->bones) {
+            KVE_PrefetchRange(m->bones, sizeof(kvnbone));
+            KVE_Prefetch(m->boneMatrices);
         }
     });
     // In play mode the models go to GL in batches; the edit views draw each
