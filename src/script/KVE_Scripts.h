@@ -144,8 +144,9 @@ struct KVE_LineOperands {
 };
 
 // One compiled line. What the executor reads of every line it runs comes
-// first, in the record's first cache line; the parameter text last (a
-// handler is given it, but reads the fields kept with the line).
+// first, in the record's first cache line, with the start of the parameter
+// text (a handler reads the fields kept with the line, but many look whether
+// the text is empty).
 struct KVE_comscrinstr {
     KVE_Instruction* linkedInstruction;  // kind 0 only
     KVE_comscrinstr* next;
@@ -161,13 +162,13 @@ struct KVE_comscrinstr {
     // Other instructions: the reads of the parameter text their handler
     // makes, done when the line was compiled (operand_fields.h).
     std::unique_ptr<KVE_LineFields, KVE_LineFieldsDeleter> fields;
-    macroScript* macro;                  // kind 13 only
-    uint32_t elseMask = 0;               // bit k: inside the else branch of the k-th open if
     int line;                            // line of the script text it came from (1 = first)
+    char parms[kCompiledParmsSize];      // parameter text, blanks removed
+    uint32_t elseMask = 0;               // bit k: inside the else branch of the k-th open if
     int sendOut;                         // line began with "#"
     int selfReceive;                     // line's second character was "#"
+    macroScript* macro;                  // kind 13 only
     std::unique_ptr<char[]> text;        // sets / output: the text decoded from the line
-    char parms[kCompiledParmsSize];      // parameter text, blanks removed
     KVE_POOLED_RECORD;
 };
 

@@ -92,9 +92,9 @@ void HandleHumanScriptsForMask(long mask) {
             KVE_Prefetch(&o->scripts);
         } else if (const KVE_scripter* s = o->scripts) {
             if (distance == 2) {
-                KVE_Prefetch(&s->executionStart);
-                KVE_Prefetch(&s->eventMask);
+                // The two cache lines that hold what a pass reads.
                 KVE_Prefetch(&s->startWith);
+                KVE_Prefetch(&s->waitForExecution);
             } else {
                 KVE_Prefetch(s->startWith);
             }
