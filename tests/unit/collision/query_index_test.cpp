@@ -251,6 +251,61 @@ TEST_F(QueryIndexTest, NearestSegmentHitIsTheWalksOneOnSeamsAndTies) {
     EXPECT_EQ(0.5f, vecDistance);
 }
 
+// Tree boxes need not lie inside the box they were split from: here some
+// inner boxes are cut to half their extent, so that their children stick
+// out. A short segment through a triangle ends inside the triangle's tree
+// box; where that box sticks out of a cut box above it and the segment
+// misses the cut box, the walk never reaches the triangle and there is no
+// hit. The search may take a box holding an end of the segment as passed
+// with everything above it only while that box lies inside all of them.
+TEST_F(QueryIndexTest, ChildBoxesOutsideTheirParentsKeepTheWalksHits) {
+    editMode = 4;
+    ReturnToNothing(0);
+    InitObjectList();
+    BuildRandomLevel(3000, 17);
+    std::vector<AABB*> inner;
+    std::vector<AABB*> todo{&boxTree};
+    while (!todo.empty()) {
+        AABB* box = todo.back();
+        todo.pop_back();
+        if (!box || !(box->sub1 || box->sub2)) continue;
+        inner.push_back(box);
+        todo.push_back(box->sub1);
+        todo.push_back(box->sub2);
+    }
+    ASSERT_GT(inner.size(), 20u);
+    for (size_t i = 1; i < inner.size(); i += 2) {
+        AABB* box = inner[i];
+        switch (i % 3) {
+            case 0: box->max.x = box->min.x + (box->max.x - box->min.x) / 2; break;
+            case 1: box->max.y = box->min.y + (box->max.y - box->min.y) / 2; break;
+            default: box->max.z = box->min.z + (box->max.z - box->min.z) / 2; break;
+        }
+    }
+    RebuildTreeIndex();
+    std::vector<std::pair<vector_type, vector_type>> segments;
+    int k = 0;
+    for (level_triangle* t = baseLT.next; t; t = t->next, ++k) {
+        if (k % 3) continue;
+        const vector_type* p[3] = {&t->vertexPtrs[0]->pos, &t->vertexPtrs[1]->pos, &t->vertexPtrs[2]->pos};
+        const vector_type c = V((p[0]->x + p[1]->x + p[2]->x) / 3, (p[0]->y + p[1]->y + p[2]->y) / 3,
+                                (p[0]->z + p[1]->z + p[2]->z) / 3);
+        const vector_type n = t->normal;
+        const float d = 0.01f;
+        segments.push_back({V(c.x + d * n.x, c.y + d * n.y, c.z + d * n.z), V(c.x - d * n.x, c.y - d * n.y, c.z - d * n.z)});
+    }
+    const auto [indexed, walked] =
+        IndexedAndWalked(segments, [](const auto& s) { return NearestOnSegment(s.first, s.second); });
+    int hits = 0, hidden = 0;
+    for (size_t q = 0; q < segments.size(); ++q) {
+        EXPECT_TRUE(indexed[q] == walked[q]) << "segment " << q;
+        (walked[q].hit ? hits : hidden) += 1;
+    }
+    // Both kinds are there: triangles the walk reaches and ones it does not.
+    EXPECT_GT(hits, 100);
+    EXPECT_GT(hidden, 20);
+}
+
 // The segment-triangle test also counts a hit at the far corner p1 + p2 - p0
 // of the parallelogram on two edges, which may lie outside the triangle's
 // box: here the segment meets that corner of the first triangle at half its
