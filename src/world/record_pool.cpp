@@ -25,8 +25,8 @@ size_t StrideFor(size_t size) {
     return (size + unit - 1) / unit * unit;
 }
 
-// kBlockBytes of zeroed memory aligned to kBlockBytes, on huge pages where
-// the system gives them; null when none can be had.
+// kBlockBytes of zeroed memory aligned to kBlockBytes; null when none can
+// be had.
 char* MapAlignedBlock() {
     const size_t bytes = KVE_RecordPool::kBlockBytes;
     void* raw = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -37,10 +37,6 @@ char* MapAlignedBlock() {
     const uintptr_t end = start + 2 * bytes;
     if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
     char* block = reinterpret_cast<char*>(aligned);
-#ifdef MADV_HUGEPAGE
-    // Only advice: without huge pages the block works the same.
-    madvise(block, bytes, MADV_HUGEPAGE);
-#endif
     return block;
 }
 

@@ -5,8 +5,10 @@
 // lie among everything else it owns, so that the fields one walk reads are
 // spread over far more memory pages and cache lines than they fill. A pool
 // hands out the records of one type from 2 MiB blocks, in the order they
-// are made, and asks the system for huge pages for those blocks: a walk
-// over the objects reads neighbouring records through a handful of pages.
+// are made: a walk over the objects reads neighbouring records through far
+// fewer pages. The blocks stay on ordinary pages: asking for huge pages made
+// no difference to the frame here, while zeroing them on first touch made
+// making 50,000 objects two to three times slower, and far less even.
 //
 // Freed records are handed out again, the oldest block's first and in each
 // block the lowest first, so that a world torn down and made again has its
