@@ -17,6 +17,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 REF=${1:-$ROOT/../shared/reference-bench}
 BUILD=${BUILD:-build-rel}
+case $BUILD in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
 ROUNDS=${ROUNDS:-5}
 CORE=${CORE:-0}
 
@@ -35,7 +36,7 @@ g++ -O2 -std=c++17 "$WORK/ref/load_irrlicht.cpp" -o "$WORK/load_irrlicht" -lIrrl
 
 GRID=$WORK/grid/grid.obj
 declare -A CMD=(
-  [korvane]="$ROOT/$BUILD/src/korvane-info $GRID"
+  [korvane]="$BUILD/src/korvane-info $GRID"
   [tinyobj]="$WORK/load_tinyobj $GRID $WORK/grid/"
   [irrlicht]="$WORK/load_irrlicht $GRID"
 )
@@ -78,5 +79,5 @@ done
 
 echo
 echo "Level build of the same grid (kve_bench, pinned to core $CORE)"
-KVE_GRID_OBJ=$GRID taskset -c "$CORE" "$ROOT/$BUILD/bench/kve_bench" \
+KVE_GRID_OBJ=$GRID taskset -c "$CORE" "$BUILD/bench/kve_bench" \
   --benchmark_filter='BM_(ImportObjGrid|LevelBuildGrid|BoxTreeBuildGrid)' 2>/dev/null | grep -E '^(BM_|-|Benchmark)'
