@@ -55,7 +55,19 @@ bool MakeGLWindowCurrent(int width, int height) {
     }
     if (!w.context) return false;
     if (width != w.width || height != w.height) {
-        SDL_SetWindowSize(w.window, width, height);
+        // Resizing the headless window leaves its drawing surface at the
+        // old size, so that tests of several sizes in one program would read
+        // pixels beyond it: a window of the new size takes over the context
+        // (and with it every GL object made so far).
+        SDL_Window* resized = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!resized || SDL_GL_MakeCurrent(resized, w.context) != 0) {
+            w.error = std::string("window of the new size: ") + SDL_GetError();
+            if (resized) SDL_DestroyWindow(resized);
+            SDL_GL_MakeCurrent(w.window, w.context);
+            return false;
+        }
+        SDL_DestroyWindow(w.window);
+        w.window = resized;
         w.width = width;
         w.height = height;
     }
