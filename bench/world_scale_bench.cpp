@@ -7,7 +7,11 @@
 //
 // BM_WorldStartUp/N: one iteration makes the N objects (seconds per run).
 // BM_WorldUpdate/N: one update (GameLoop) per iteration, drawing excluded.
-// BM_WorldFrame/N: one update and one drawn frame per iteration.
+// BM_WorldFrame/N: one update and one drawn frame per iteration. The rows
+// go away from the camera, which sees more of them the more there are (70
+// blocks of 1,000, about 6,300 of 10,000); BM_WorldUpdateSquare/N and
+// BM_WorldFrameSquare/N lay the blocks out in a square in front of the
+// camera instead, which sees about the same share of them at every N.
 // BM_LevelUpdate/T: one update of a still level of about T triangles,
 // drawing excluded. BM_LevelFrame/T: one update and one drawn frame of it,
 // looked at from above: the camera sees the same 30 x 30 corner whatever the
@@ -95,12 +99,19 @@ void Run(void (*instruction)(char*, char*), const char* parms) {
     instruction(p.data(), nullptr);
 }
 
-// N blocks in rows of 100, 3 units apart, each turning by its script.
-void MakeObjects(int n) {
+// N blocks, 3 units apart, each turning by its script: in rows of 100
+// going away from the camera, or (square) in a square centred on the view
+// axis, so that the camera sees about the same share of them whatever N is.
+void MakeObjects(int n, bool square = false) {
+    int side = 1;
+    while (side * side < n) ++side;
     char put[64];
     for (int k = 0; k < n; ++k) {
         Run(kveinstr_make, "\"block\"");
-        std::snprintf(put, sizeof put, "%d,0,%d", (k % 100) * 3, -(k / 100) * 3);
+        if (square)
+            std::snprintf(put, sizeof put, "%d,0,%d", (k % side - side / 2) * 3, -(k / side + 1) * 3);
+        else
+            std::snprintf(put, sizeof put, "%d,0,%d", (k % 100) * 3, -(k / 100) * 3);
         Run(kveinstr_put, put);
         Run(kveinstr_script, "\"Data/spin\",1");
     }
@@ -128,12 +139,12 @@ void BM_WorldStartUp(benchmark::State& state) {
 }
 
 // A game of N objects after a few frames, so that every cache is warm.
-bool ObjectWorld(benchmark::State& state) {
+bool ObjectWorld(benchmark::State& state, bool square = false) {
     if (!FreshEngine()) {
         state.SkipWithError("no video");
         return false;
     }
-    MakeObjects(static_cast<int>(state.range(0)));
+    MakeObjects(static_cast<int>(state.range(0)), square);
     for (int k = 0; k < 5; ++k) {
         Update();
         DrawGLScene();
@@ -148,12 +159,25 @@ void BM_WorldUpdate(benchmark::State& state) {
     KVE_ResetAllState();
 }
 
-void BM_WorldFrame(benchmark::State& state) {
-    if (!ObjectWorld(state)) return;
+// One update and one drawn frame; "drawn" counts the triangles the last
+// frame drew (twelve per block in view).
+void WorldFrames(benchmark::State& state, bool square) {
+    if (!ObjectWorld(state, square)) return;
     for (auto _ : state) {
         Update();
         DrawGLScene();
     }
+    state.counters["objects"] = static_cast<double>(gBiggestID);
+    state.counters["drawn"] = static_cast<double>(gTrigsDrawn);
+    KVE_ResetAllState();
+}
+
+void BM_WorldFrame(benchmark::State& state) { WorldFrames(state, false); }
+void BM_WorldFrameSquare(benchmark::State& state) { WorldFrames(state, true); }
+
+void BM_WorldUpdateSquare(benchmark::State& state) {
+    if (!ObjectWorld(state, true)) return;
+    for (auto _ : state) Update();
     state.counters["objects"] = static_cast<double>(gBiggestID);
     KVE_ResetAllState();
 }
@@ -237,6 +261,10 @@ BENCHMARK(BM_WorldStartUp)->Arg(10)->Arg(100)->Arg(1000)->Arg(2000)->Arg(10000)-
 BENCHMARK(BM_WorldUpdate)->Arg(10)->Arg(100)->Arg(1000)->Arg(2000)->Arg(10000)->Arg(50000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorldFrame)->Arg(10)->Arg(100)->Arg(1000)->Arg(2000)->Arg(10000)->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldUpdateSquare)->Arg(10)->Arg(100)->Arg(1000)->Arg(2000)->Arg(10000)->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldFrameSquare)->Arg(10)->Arg(100)->Arg(1000)->Arg(2000)->Arg(10000)->Arg(50000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelUpdate)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
