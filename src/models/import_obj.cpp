@@ -123,11 +123,13 @@ void ReadLibrary(const std::string& folder, const std::string& path, const char*
     }
     std::fclose(f);
 }
-}  // namespace
 
-void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
+// Reads the file and merges its records into the level; true when it added
+// any. Its tables and read buffer are gone when it returns, before the
+// level is regenerated.
+bool MergeObjFile(char* fileName, float scaleFactor) {
     FILE* f = OpenModelInGameFolder(fileName);
-    if (!f) return;
+    if (!f) return false;
     const std::string folder = FolderOfPath(fileName);
     std::string libName = FileNameOfPath(fileName);
     if (libName.size() >= 4) libName.resize(libName.size() - 4);
@@ -257,5 +259,10 @@ void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
     }
     const bool any = !batch.Empty();
     batch.MergeIntoLevel(true);
-    if (any) GenerateLevelFromMesh();
+    return any;
+}
+}  // namespace
+
+void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
+    if (MergeObjFile(fileName, scaleFactor)) GenerateLevelFromMesh();
 }

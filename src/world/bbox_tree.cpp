@@ -56,8 +56,49 @@ bool FiniteBox(const Box& b) {
            std::isfinite(b.max.x) && std::isfinite(b.max.y) && std::isfinite(b.max.z);
 }
 
+// The boxes of the chain behind the root, taken side by side from blocks:
+// a large level's tree has a box per few triangles, and one allocation per
+// box (and one free per box when the tree goes) would cost more than the
+// split that makes it. The blocks go all at once with the chain.
+class BoxBlocks {
+public:
+    // A zeroed box; null when memory runs out.
+    AABB* New() {
+        if (used_ == capacity_ && !Grow()) return nullptr;
+        return &blocks_.back()[used_++];
+    }
+    void FreeAll() {
+        for (AABB* b : blocks_) std::free(b);
+        blocks_.clear();
+        used_ = capacity_ = held_ = 0;
+    }
+
+private:
+    // Each block as large as the ones before it together, up to a limit: a
+    // small level takes one small block, a large one a few large ones.
+    bool Grow() {
+        const size_t count = std::min(std::max(held_, kFirst), kLargest);
+        auto* block = static_cast<AABB*>(std::calloc(count, sizeof(AABB)));
+        if (!block) return false;
+        blocks_.push_back(block);
+        held_ += count;
+        used_ = 0;
+        capacity_ = count;
+        return true;
+    }
+    static constexpr size_t kFirst = 256;
+    static constexpr size_t kLargest = size_t(1) << 16;
+    std::vector<AABB*> blocks_;
+    size_t used_ = 0, capacity_ = 0, held_ = 0;
+};
+
+BoxBlocks& TreeBoxBlocks() {
+    static BoxBlocks blocks;
+    return blocks;
+}
+
 AABB* NewChild(AABB* parent) {
-    auto* box = static_cast<AABB*>(std::calloc(1, sizeof(AABB)));
+    AABB* box = TreeBoxBlocks().New();
     if (!box) return nullptr;
     box->parent = parent;
     box->depth = gCurTreeDepth;
@@ -130,18 +171,32 @@ private:
 // not split again) and is written to the triangles in one pass at the end.
 class TreeBuilder {
 public:
+    // With `listFrom`, the candidates are to be the triangles of the list from
+    // listFrom on, every one of them, added in list order: the builder then
+    // holds no array of them while it splits (a large level's peak of memory
+    // is in the splits) and finds them again by walking the list at the end.
+    explicit TreeBuilder(level_triangle* listFrom = nullptr) : listFrom_(listFrom) {}
+
     // A candidate, in list order, with its own bounds. False (and not a
-    // candidate) when memory runs out.
+    // candidate) when memory runs out; in list mode no later triangle is a
+    // candidate either, so that the candidates stay the start of the list.
     bool Add(level_triangle* t, const Bounds& b) {
-        if (!items_.Push(Item{b, uint32_t(trigs_.Size())})) return false;
-        if (trigs_.Push(t)) return true;
-        items_.Pop();
-        return false;
+        if (listFull_) return false;
+        if (!items_.Push(Item{b, uint32_t(count_)})) {
+            listFull_ = listFrom_ != nullptr;
+            return false;
+        }
+        if (!listFrom_ && !trigs_.Push(t)) {
+            items_.Pop();
+            return false;
+        }
+        ++count_;
+        return true;
     }
 
     // Splits theBox (holding every candidate) and its halves down to leaves.
     void Build(AABB* theBox) {
-        const size_t n = trigs_.Size();
+        const size_t n = count_;
         owner_.assign(n, theBox);
         straddles_.assign(n, 0);
         std::vector<Pending> todo;
@@ -154,9 +209,14 @@ public:
             SplitOnce(job, todo);
         }
         // The bounds are done with: their room is given back before the
-        // tree index is made.
+        // triangles are gathered and the tree index is made.
         items_.Release();
-        for (size_t i = 0; i < n; ++i) {
+        if (listFrom_) {
+            level_triangle* t = listFrom_;
+            for (size_t i = 0; i < n && t; ++i, t = t->next)
+                if (!trigs_.Push(t)) break;  // out of memory: the index leaves the rest out
+        }
+        for (size_t i = 0; i < trigs_.Size(); ++i) {
             trigs_[i]->boundingBox.parent = owner_[i];
             if (straddles_[i]) trigs_[i]->marked = 1;  // stays in its box for good
         }
@@ -335,6 +395,9 @@ private:
         if (split1) todo.push_back(Pending{sub1, job.begin, mid, true});
     }
 
+    level_triangle* listFrom_;
+    bool listFull_ = false;
+    size_t count_ = 0;
     GrowingArray<level_triangle*> trigs_;  // the candidates, list order
     GrowingArray<Item> items_;             // their own boxes, partitioned by the splits
     std::vector<AABB*> owner_;            // the box each one ends in
@@ -344,11 +407,7 @@ private:
 // Frees every box of the chain behind the root and clears the root's links.
 void FreeBoxChain() {
     InvalidateTreeIndex();
-    for (AABB* b = boxTree.next; b;) {
-        AABB* next = b->next;
-        std::free(b);
-        b = next;
-    }
+    TreeBoxBlocks().FreeAll();
     boxTree.next = nullptr;
     boxTree.sub1 = nullptr;
     boxTree.sub2 = nullptr;
@@ -386,7 +445,7 @@ void BuildBoxTreeAlongside(void (*alongside)(level_triangle*, void*), void* cont
     // Every triangle's box is set again below, so the triangles need no pass
     // of their own to forget the old boxes.
     FreeBoxChain();
-    TreeBuilder builder;
+    TreeBuilder builder(baseLT.next);
     unsigned int order = 0;
     // A triangle with a coordinate that is not a finite number would make
     // the root's bounds useless for every query; it is left out of the

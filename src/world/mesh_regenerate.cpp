@@ -166,13 +166,17 @@ void GenerateLevelFromMesh() {
         v->index = n++;
     }
     gNumVertices = n;
-    const bool arrays = ResizeVertexArrays(n);
-    SharedWalk walk{arrays && gMaterials && gNumMaterials > 0, {}};
+    SharedWalk walk{gMaterials && gNumMaterials > 0, {}};
     if (walk.materials)
         for (int m = 0; m < gNumMaterials; ++m) gMaterials[m].numTriangles = 0;
     BuildBoxTreeAlongside(&SharedWalk::Visit, &walk);
-    if (!arrays) {
+    // The vertex arrays are taken after the tree's scratch arrays are given
+    // back: a large level never holds both.
+    if (!ResizeVertexArrays(n)) {
         for (mesh_vert* v = baseMeshVert.next; v; v = v->next) Normalize(&v->vertexNormal);
+        // The material counts were made anew; their arrays were not.
+        if (walk.materials)
+            for (int m = 0; m < gNumMaterials; ++m) gMaterials[m].numTriangles = 0;
         return;
     }
     CopyVertexArrays(true);
