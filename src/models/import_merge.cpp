@@ -41,18 +41,23 @@ level_triangle* ImportBatch::AddTriangle(long a, long b, long c) {
 }
 
 void ImportBatch::MergeIntoLevel(bool clearSelected) {
-    if (clearSelected) UnselectAllMeshVerts();
-    mesh_vert* vfirst = nullptr;
-    mesh_vert* vlast = nullptr;
+    // One walk of the level's vertices clears their selection, numbers them
+    // and finds the end of the list; the new vertices are numbered on from
+    // there as they are linked.
+    unsigned int n = 0;
+    mesh_vert* last = &baseMeshVert;
+    for (mesh_vert* v = baseMeshVert.next; v; v = v->next) {
+        if (clearSelected) v->selected = 0;
+        v->index = n++;
+        last = v;
+    }
     for (mesh_vert* v : verts_) {
         if (!v) continue;
+        v->index = n++;
         v->next = nullptr;
-        if (vlast) vlast->next = v;
-        else vfirst = v;
-        vlast = v;
+        last->next = v;
+        last = v;
     }
-    AppendMeshVerts(vfirst);
-    RenumberMeshVertices();
     AppendLevelTriangles(trigs_.first);
     AppendMeshEdges(edges_.first);
     verts_.clear();
