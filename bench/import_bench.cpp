@@ -76,23 +76,31 @@ double MaxRssMiB() {
     return double(ru.ru_maxrss) / 1024.0;
 }
 
-// The whole import as the "mesh" instruction does it: read, merge, regenerate.
+// The whole import as the "mesh" instruction does it: read, merge,
+// regenerate; with lists_only:1 as korvane-info does it, without the
+// regeneration.
 void BM_ImportObjGrid(benchmark::State& state) {
     if (GridFile().empty()) {
         state.SkipWithError("cannot write the grid file");
         return;
     }
+    const bool listsOnly = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         CleanEngine();
         state.ResumeTiming();
-        ImportGrid();
+        if (listsOnly) {
+            ImportListsOnly hold;
+            ImportGrid();
+        } else {
+            ImportGrid();
+        }
     }
     state.counters["triangles"] = double(CountLevelTriangles());
     state.counters["max_rss_MiB"] = MaxRssMiB();
     CleanEngine();
 }
-BENCHMARK(BM_ImportObjGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportObjGrid)->ArgName("lists_only")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The level build of the imported grid: normals, draw arrays, box tree.
 void BM_LevelBuildGrid(benchmark::State& state) {

@@ -63,6 +63,21 @@ const char* ModelFormatName(KVE_ModelFormat format);
 // reader with the path and scale factor.
 void ImportModelWithAutoDetect(char* fileName, float scaleFactor);
 
+// The Ridevuda, 3DS, LightWave and OBJ readers end by regenerating the
+// level (GenerateLevelFromMesh), so that what they add is drawn and collided
+// with at once. A program that reads model files only to look at the level
+// lists can go without: while an ImportListsOnly lives, those four readers
+// merge their records and leave the level's vertex normals, draw arrays and
+// box tree as they were. Whoever holds one regenerates or empties the level
+// before it is drawn or collided with.
+class ImportListsOnly {
+public:
+    ImportListsOnly();
+    ~ImportListsOnly();
+    ImportListsOnly(const ImportListsOnly&) = delete;
+    ImportListsOnly& operator=(const ImportListsOnly&) = delete;
+};
+
 void ImportRidevudaModel(char* fileName, float scaleFactor);
 void ImportMeshFrom3DS(char* fileName, float scaleFactor);
 void ImportLightwaveModel(char* fileName, float scaleFactor);

@@ -257,5 +257,5 @@ void ImportMeshFrom3DS(char* fileName, float scaleFactor) {
     }
     std::fclose(f);
     if (r.broken) ReportImportProblem(fileName, "the file is damaged: chunks run past their end; the rest was skipped.");
-    if (merged) GenerateLevelFromMesh();
+    if (merged) RegenerateLevelAfterImport();
 }

@@ -459,5 +459,5 @@ void ImportLightwaveModel(char* fileName, float scaleFactor) {
     }
     const bool any = !batch.Empty();
     batch.MergeIntoLevel(true);
-    if (any) GenerateLevelFromMesh();
+    if (any) RegenerateLevelAfterImport();
 }

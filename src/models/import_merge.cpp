@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "models/KVE_Import.h"
 #include "script/KVE_Scripts.h"
 #include "world/mesh_record_pool.h"
 
@@ -65,6 +66,17 @@ void ImportBatch::MergeIntoLevel(bool clearSelected) {
     trigs_ = {};
     edges_ = {};
     refused_ = 0;
+}
+
+namespace {
+int gListsOnlyHolds = 0;  // ImportListsOnly objects alive
+}  // namespace
+
+ImportListsOnly::ImportListsOnly() { ++gListsOnlyHolds; }
+ImportListsOnly::~ImportListsOnly() { --gListsOnlyHolds; }
+
+void RegenerateLevelAfterImport() {
+    if (gListsOnlyHolds == 0) GenerateLevelFromMesh();
 }
 
 std::string FolderOfPath(const std::string& path) {

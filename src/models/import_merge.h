@@ -65,5 +65,8 @@ int CheckModelInGameFolder(const char* fileName);
 // The folder rule, then the file opened for reading ("Could not open file."
 // through the dialog channel when it cannot be). Null when nothing is to be read.
 FILE* OpenModelInGameFolder(const char* fileName);
+// GenerateLevelFromMesh at the end of a Ridevuda, 3DS, LightWave or OBJ
+// import, unless an ImportListsOnly is held.
+void RegenerateLevelAfterImport();
 // Console line "// \"<file>\": <text>\n".
 void ReportImportProblem(const char* fileName, const char* text);

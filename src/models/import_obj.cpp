@@ -264,5 +264,5 @@ bool MergeObjFile(char* fileName, float scaleFactor) {
 }  // namespace
 
 void ImportWavefrontOBJModel(char* fileName, float scaleFactor) {
-    if (MergeObjFile(fileName, scaleFactor)) GenerateLevelFromMesh();
+    if (MergeObjFile(fileName, scaleFactor)) RegenerateLevelAfterImport();
 }

@@ -133,5 +133,5 @@ void ImportRidevudaModel(char* fileName, float scaleFactor) {
         ReportImportProblem(fileName, msg);
     }
     batch.MergeIntoLevel(true);
-    GenerateLevelFromMesh();
+    RegenerateLevelAfterImport();
 }

@@ -81,7 +81,13 @@ int Describe(const char* path) {
 
     const KVE_ModelFormat format = DetectModelFormat(path);
     std::string fullPath(path);
-    ImportModelWithAutoDetect(fullPath.data(), 1.0f);
+    {
+        // Only the lists are looked at, and the level is emptied before the
+        // next file: the readers that may leave out the level's regeneration
+        // (normals, draw arrays, box tree) do.
+        ImportListsOnly listsOnly;
+        ImportModelWithAutoDetect(fullPath.data(), 1.0f);
+    }
 
     // One walk of each list: counts, the set of material numbers, bounds.
     unsigned vertices = 0, edges = 0, triangles = 0;

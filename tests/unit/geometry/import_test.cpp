@@ -1,5 +1,7 @@
 // The importers and the format detection: each fixture's counts, positions,
 // UVs and textures, and the detection's messages.
+#include <cstring>
+
 #include "geometry_fixture.h"
 #include "gl_window.h"
 #include "models/KVE_Import.h"
@@ -190,6 +192,43 @@ TEST_F(ImportTest, ImportedVerticesFollowTheLevelAndTakeTheSelection) {
         EXPECT_EQ(i >= 4 ? 1 : 0, v->selected);
     }
     EXPECT_EQ(3u, CountLevelTriangles());
+}
+
+// A program that only looks at the lists imports under ImportListsOnly: the
+// four readers merge their records and leave the level's derived data, and
+// a regeneration afterwards makes what the import alone would have made.
+TEST_F(ImportTest, ListsOnlyImportsLeaveTheRegenerationToTheirCaller) {
+    for (const char* file : {"boat.coa", "tri.3ds", "quad.lwo", "cube.obj"}) {
+        SCOPED_TRACE(file);
+        ResetEngine();
+        UseFixtureFolderAsGame();
+        Import(Fixture(file));
+        const unsigned int vertices = CountMeshVerts(), triangles = CountLevelTriangles();
+        ASSERT_GT(triangles, 0u);
+        ASSERT_EQ(vertices, gNumVertices);
+        const int boxes = numberOfBoxes;
+        const AABB root = boxTree;
+
+        ResetEngine();
+        UseFixtureFolderAsGame();
+        {
+            ImportListsOnly listsOnly;
+            Import(Fixture(file));
+        }
+        EXPECT_EQ(vertices, CountMeshVerts());
+        EXPECT_EQ(triangles, CountLevelTriangles());
+        EXPECT_EQ(0u, gNumVertices);  // no draw arrays yet
+        EXPECT_EQ(nullptr, boxTree.sub1);
+        EXPECT_EQ(nullptr, baseLT.next->boundingBox.parent);
+        GenerateLevelFromMesh();
+        EXPECT_EQ(vertices, gNumVertices);
+        EXPECT_EQ(boxes, numberOfBoxes);
+        EXPECT_EQ(0, std::memcmp(&root.min, &boxTree.min, sizeof(vector_type) * 2));
+
+        // Once the hold is gone the readers regenerate again.
+        Import(Fixture(file));
+        EXPECT_EQ(2 * vertices, gNumVertices);
+    }
 }
 
 TEST_F(ImportTest, DetectionByContentAndName) {
