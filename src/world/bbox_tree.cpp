@@ -281,42 +281,34 @@ private:
         for (uint32_t k = begin; k < end; ++k) owner_[items_[k].i] = box;
     }
 
-    // Moves the candidates for which inFirst(bounds) holds to the front of
-    // [begin, end) and adds them to *hull; returns the end of that part.
-    template <typename InFirst>
-    uint32_t PartitionFirst(uint32_t begin, uint32_t end, InFirst inFirst, Hull* hull) {
-        uint32_t lo = begin, hi = end;
-        while (lo < hi) {
-            if (inFirst(items_[lo].b)) {
-                hull->Add(items_[lo].b);
-                ++lo;
-            } else {
-                --hi;
-                std::swap(items_[lo], items_[hi]);
-            }
-        }
-        return lo;
-    }
-    // Keeps the candidates of [begin, end) for which inSecond(bounds) holds
-    // at the front (adding them to *hull); the others straddle the split and
-    // stay in box. Returns the end of the kept part.
-    template <typename InSecond>
-    uint32_t KeepSecond(uint32_t begin, uint32_t end, InSecond inSecond, Hull* hull, AABB* box) {
-        uint32_t write = begin;
-        for (uint32_t k = begin; k < end; ++k) {
-            // Read in place: a copy of the whole item would be stored and
-            // read back in other widths, which stalls the loop.
+    // Sorts the candidates of [begin, end) in one pass into three parts: at
+    // the front those for which inFirst(bounds) holds (added to *hull1), then
+    // those for which inSecond(bounds) holds (added to *hull2); the others
+    // straddle the split, stay in box and are moved behind both. Sets *mid
+    // and *stop to the ends of the first two parts.
+    template <typename InFirst, typename InSecond>
+    void Partition(uint32_t begin, uint32_t end, InFirst inFirst, InSecond inSecond, Hull* hull1, Hull* hull2,
+                   AABB* box, uint32_t* mid, uint32_t* stop) {
+        uint32_t first = begin, k = begin, hi = end;
+        while (k < hi) {
             const Item& item = items_[k];
-            if (inSecond(item.b)) {
-                hull->Add(item.b);
-                if (write != k) items_[write] = item;
-                ++write;
+            if (inFirst(item.b)) {
+                hull1->Add(item.b);
+                if (first != k) std::swap(items_[first], items_[k]);
+                ++first;
+                ++k;
+            } else if (inSecond(item.b)) {
+                hull2->Add(item.b);
+                ++k;
             } else {
                 owner_[item.i] = box;
                 straddles_[item.i] = 1;
+                --hi;
+                if (hi != k) std::swap(items_[k], items_[hi]);
             }
         }
-        return write;
+        *mid = first;
+        *stop = hi;
     }
 
     // Splits one box; halves that need a further split go onto `todo` (sub2
@@ -354,24 +346,28 @@ private:
         if (job.holdsBounds) {
             switch (axis) {
             case 0:
-                mid = PartitionFirst(job.begin, job.end, [m](const Bounds& b) { return b.max.x <= m; }, &hull1);
-                stop = KeepSecond(mid, job.end, [m](const Bounds& b) { return b.min.x >= m; }, &hull2, theBox);
+                Partition(
+                    job.begin, job.end, [m](const Bounds& b) { return b.max.x <= m; },
+                    [m](const Bounds& b) { return b.min.x >= m; }, &hull1, &hull2, theBox, &mid, &stop);
                 break;
             case 1:
-                mid = PartitionFirst(job.begin, job.end, [m](const Bounds& b) { return b.max.y <= m; }, &hull1);
-                stop = KeepSecond(mid, job.end, [m](const Bounds& b) { return b.min.y >= m; }, &hull2, theBox);
+                Partition(
+                    job.begin, job.end, [m](const Bounds& b) { return b.max.y <= m; },
+                    [m](const Bounds& b) { return b.min.y >= m; }, &hull1, &hull2, theBox, &mid, &stop);
                 break;
             default:
-                mid = PartitionFirst(job.begin, job.end, [m](const Bounds& b) { return b.max.z <= m; }, &hull1);
-                stop = KeepSecond(mid, job.end, [m](const Bounds& b) { return b.min.z >= m; }, &hull2, theBox);
+                Partition(
+                    job.begin, job.end, [m](const Bounds& b) { return b.max.z <= m; },
+                    [m](const Bounds& b) { return b.min.z >= m; }, &hull1, &hull2, theBox, &mid, &stop);
                 break;
             }
         } else {
             AABB half1 = *theBox, half2 = *theBox;
             SetComponent(&half1.max, axis, m);
             SetComponent(&half2.min, axis, m);
-            mid = PartitionFirst(job.begin, job.end, [&half1](const Bounds& b) { return Inside(b, half1); }, &hull1);
-            stop = KeepSecond(mid, job.end, [&half2](const Bounds& b) { return Inside(b, half2); }, &hull2, theBox);
+            Partition(
+                job.begin, job.end, [&half1](const Bounds& b) { return Inside(b, half1); },
+                [&half2](const Bounds& b) { return Inside(b, half2); }, &hull1, &hull2, theBox, &mid, &stop);
         }
         const uint32_t n1 = mid - job.begin;
         const uint32_t n2 = stop - mid;
