@@ -1,6 +1,7 @@
 // Drawing many posed models in few GL calls. Each model is placed on the CPU
-// (its posed vertices and normals turned and moved by the object's angles and
-// position) and its triangles are appended, corner by corner, to a batch that
+// (its vertices and normals taken through the matrices of its last posing:
+// the object's place times each bone's chain) and its triangles are
+// appended, corner by corner, to a batch that
 // goes to GL in one call whenever the material state changes. Triangles keep
 // the order in which Draw_Korvane_Mdl would give them, and each run is drawn
 // in the state that call would set, so the picture is the same; the walk ends
@@ -25,8 +26,9 @@ class ModelDrawBatch {
 public:
     // Draws mdl at the object's place as Draw_Korvane_Mdl (same arguments);
     // nothing for an absent model, one being edited, or dontDraw non-zero.
-    // The model is drawn, in the order of the calls, by Finish, so it must
-    // stay as it is until then.
+    // The model must have been posed there by PoseObjectModel2, as the
+    // frame's walks do just before. It is drawn, in the order of the calls,
+    // by Finish, so it must stay as it is until then.
     void Draw(kvnmdl* mdl, float xpos, float ypos, float zpos, float xang, float yang, float zang, int dontDraw);
     // Draws the models, asking for each one's records a few models ahead,
     // and sets the state that the last model's drawing leaves. Call once
@@ -54,16 +56,29 @@ private:
     void DrawPlaced(const Placed& p);
     void Begin(const kvnmtrl& mat, const RunState& state);
     void Flush();
-    void AppendMaterial(const kvnmdl* mdl, const kvnmtrl& mat, const float rot[9], const float move[3]);
+    void AppendMaterial(const kvnmdl* mdl, const kvnmtrl& mat);
+
+    // The model's vertex slots in world space: placed_ and normals_ (three
+    // floats a slot), turn_ the object's rotation (row by row) for face
+    // normals, and clip_ the slots' clip-space x, y and w while back faces
+    // are left out.
+    void Reserve(size_t slots);
+    void PlaceSlot(const float* m, const float* nm, size_t i, const float* p, const float* n);
+    bool PlaceFromPose(const kvnmdl* mdl);
+    void PlaceFromDrawData(kvnmdl* mdl, const Placed& p);
+    std::vector<float> placed_, normals_, clip_;
+    std::vector<unsigned int> stamps_;  // slots placed by a bone: stampNow_
+    unsigned int stampNow_ = 0;
+    float turn_[9] = {};
 
     // Rows x, y and w of projection times model-view while the walk's back
     // faces are left out; cullBack_ false otherwise.
     bool cullBack_ = false;
     float toClip_[3][4] = {};
-    bool FacesAway(const float* a, const float* b, const float* c) const;
+    static bool FacesAway(const float* a, const float* b, const float* c);
 
     std::vector<Placed> queue_;   // the models of the walk, kept between walks
-    std::vector<float> corners_;  // position, normal, u, v per corner; sized once
+    std::vector<float> corners_;  // position, normal (, u, v) per corner; sized once
     size_t used_ = 0;             // floats of corners_ waiting for GL
     RunState state_{};
     bool inRun_ = false;     // a run's state is set in GL

@@ -1,6 +1,7 @@
 // Many posed models drawn in few GL calls: see KVE_ModelBatch.h.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -13,10 +14,14 @@
 
 namespace {
 
-// Floats per corner: position, normal, u, v.
+// Floats per corner: position, normal, u, v; without u and v for a run that
+// is not textured.
 constexpr size_t kCornerFloats = 8;
-// The batch goes to GL when full: 4096 triangles, 384 KiB, kept in cache.
-constexpr size_t kBatchFloats = 3 * 4096 * kCornerFloats;
+constexpr size_t kPlainCornerFloats = 6;
+// The batch goes to GL when full: 4096 triangles, at most 384 KiB, kept in
+// cache.
+constexpr size_t kBatchTriangles = 4096;
+constexpr size_t kBatchFloats = 3 * kBatchTriangles * kCornerFloats;
 
 // The start of an array that drawing reads from its beginning: the first
 // lines only, since the processor's own prefetching follows a long run.
@@ -100,7 +105,8 @@ void ModelDrawBatch::Begin(const kvnmtrl& mat, const RunState& state) {
 void ModelDrawBatch::Flush() {
     if (used_ == 0) return;
     const float* b = corners_.data();
-    const GLsizei stride = static_cast<GLsizei>(kCornerFloats * sizeof(float));
+    const size_t floats = state_.textured ? kCornerFloats : kPlainCornerFloats;
+    const GLsizei stride = static_cast<GLsizei>(floats * sizeof(float));
     glVertexPointer(3, GL_FLOAT, stride, b);
     glNormalPointer(GL_FLOAT, stride, b + 3);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -111,42 +117,24 @@ void ModelDrawBatch::Flush() {
     } else {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(used_ / kCornerFloats));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(used_ / floats));
     used_ = 0;
     ++drawCalls_;
 }
 
-void ModelDrawBatch::AppendMaterial(const kvnmdl* mdl, const kvnmtrl& mat, const float rot[9], const float move[3]) {
+void ModelDrawBatch::AppendMaterial(const kvnmdl* mdl, const kvnmtrl& mat) {
     const bool smooth = mat.shadeModel == 1;
     if (!mat.indices || (!smooth && !mat.faceNormals)) return;
     const bool textured = state_.textured != 0;
+    const size_t stride = textured ? kCornerFloats : kPlainCornerFloats;
     const unsigned long slots = static_cast<unsigned long>(mdl->numVertices) + mdl->numUVFixesVertices;
     if (corners_.size() < kBatchFloats) corners_.resize(kBatchFloats);
+    const float* placed = placed_.data();
+    const float* normals = normals_.data();
     for (unsigned int t = 0; t < mat.numTriangles; ++t) {
         const unsigned int* idx = &mat.indices[3 * t];
         // A slot beyond the posed arrays has no place to draw.
         if (idx[0] >= slots || idx[1] >= slots || idx[2] >= slots) continue;
-        if (used_ + 3 * kCornerFloats > corners_.size()) Flush();
-        float faceNormal[3];
-        if (!smooth) Turn(rot, &mat.faceNormals[3 * t], faceNormal);
-        for (int c = 0; c < 3; ++c) {
-            const unsigned int i = idx[c];
-            float* out = &corners_[used_];
-            Turn(rot, &mdl->tva[3 * i], out);
-            out[0] += move[0];
-            out[1] += move[1];
-            out[2] += move[2];
-            if (smooth)
-                Turn(rot, &mdl->tvertexNormals[3 * i], out + 3);
-            else
-                std::memcpy(out + 3, faceNormal, sizeof faceNormal);
-            out[6] = textured ? mat.UVs[2 * i] : 0.0f;
-            out[7] = textured ? mat.UVs[2 * i + 1] : 0.0f;
-            used_ += kCornerFloats;
-        }
-        const float* first = &corners_[used_ - 3 * kCornerFloats];
-        if (cullBack_ && FacesAway(first, first + kCornerFloats, first + 2 * kCornerFloats))
-            used_ -= 3 * kCornerFloats;
         if (!smooth) {
             // Flat triangles are given one by one with their face normal,
             // which stays the current normal, as does a textured corner's
@@ -159,6 +147,21 @@ void ModelDrawBatch::AppendMaterial(const kvnmdl* mdl, const kvnmtrl& mat, const
                 setTexCoord_ = true;
             }
         }
+        if (cullBack_ && FacesAway(&clip_[3 * idx[0]], &clip_[3 * idx[1]], &clip_[3 * idx[2]])) continue;
+        if (used_ + 3 * stride > 3 * kBatchTriangles * stride) Flush();
+        float faceNormal[3];
+        if (!smooth) Turn(turn_, &mat.faceNormals[3 * t], faceNormal);
+        float* out = &corners_[used_];
+        for (int c = 0; c < 3; ++c, out += stride) {
+            const unsigned int i = idx[c];
+            std::memcpy(out, &placed[3 * i], 3 * sizeof(float));
+            std::memcpy(out + 3, smooth ? &normals[3 * i] : faceNormal, 3 * sizeof(float));
+            if (textured) {
+                out[6] = mat.UVs[2 * i];
+                out[7] = mat.UVs[2 * i + 1];
+            }
+        }
+        used_ += 3 * stride;
     }
 }
 
@@ -178,14 +181,14 @@ void ModelDrawBatch::FetchAhead(const kvnmdl* mdl, int distance) {
         KVE_Prefetch(&mdl->numVertices);
         KVE_PrefetchRange(&mdl->va, 4 * sizeof mdl->va);
         KVE_Prefetch(&mdl->materials);
+        KVE_PrefetchRange(&mdl->boneOrder, sizeof(kvnmdl) - offsetof(kvnmdl, boneOrder));
         return;
     }
     const size_t slotBytes = 3 * sizeof(float) * (size_t(mdl->numVertices) + mdl->numUVFixesVertices);
     if (distance == 2) {
         FetchStart(mdl->va, slotBytes);
         FetchStart(mdl->vertexNormals, slotBytes);
-        FetchStart(mdl->tva, slotBytes);
-        FetchStart(mdl->tvertexNormals, slotBytes);
+        KVE_PrefetchRange(mdl->boneMatrices, 16 * sizeof(float));
         if (mdl->bones) KVE_Prefetch(&mdl->bones[0].indices);
         if (mdl->materials && mdl->numMaterials) KVE_PrefetchRange(mdl->materials, offsetof(kvnmtrl, name));
         return;
@@ -200,22 +203,117 @@ void ModelDrawBatch::FetchAhead(const kvnmdl* mdl, int distance) {
     }
 }
 
+// Grows the slot arrays to hold a model of n slots; they stay for the next
+// walks.
+void ModelDrawBatch::Reserve(size_t n) {
+    if (stamps_.size() >= n) return;
+    placed_.resize(3 * n);
+    normals_.resize(3 * n);
+    clip_.resize(3 * n);
+    stamps_.resize(n, 0);
+}
+
+// Puts slot i at m times position p, with normal n turned by the rotation
+// of nm.
+inline void ModelDrawBatch::PlaceSlot(const float* m, const float* nm, size_t i, const float* p, const float* n) {
+    float* out = &placed_[3 * i];
+    out[0] = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
+    out[1] = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
+    out[2] = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
+    float* nout = &normals_[3 * i];
+    nout[0] = nm[0] * n[0] + nm[4] * n[1] + nm[8] * n[2];
+    nout[1] = nm[1] * n[0] + nm[5] * n[1] + nm[9] * n[2];
+    nout[2] = nm[2] * n[0] + nm[6] * n[1] + nm[10] * n[2];
+}
+
+// The model's slots in world space, from its rest data through the
+// matrices its posing left: per bone, the object matrix times the bone
+// chain, which is where Draw_Korvane_Mdl's bone step and object transform
+// together put a vertex of that bone; the object matrix for a vertex on no
+// bone. False, with nothing decided, when a vertex hangs on two bones (the
+// bone step then moves it twice) or the model has no posing space.
+bool ModelDrawBatch::PlaceFromPose(const kvnmdl* mdl) {
+    if (!mdl->boneOrder || !mdl->boneMatrices || !mdl->va || !mdl->vertexNormals) return false;
+    const size_t nv = mdl->numVertices, slots = nv + mdl->numUVFixesVertices;
+    Reserve(slots);
+    if (++stampNow_ == 0) {
+        std::fill(stamps_.begin(), stamps_.end(), 0u);
+        stampNow_ = 1;
+    }
+    const float* object = mdl->objectMatrix;
+    const bool turnNormals = mdl->transformNormals != 0;
+    for (unsigned int b = 0; b <= mdl->numBones; ++b) {
+        const kvnbone& bone = mdl->bones[b];
+        const float* m = &mdl->boneMatrices[16 * size_t(b)];
+        for (unsigned int k = 0; k < bone.numIndices; ++k) {
+            const size_t i = bone.indices[k];
+            // A UV-fix slot is filled from its vertex below.
+            if (i >= nv) continue;
+            if (stamps_[i] == stampNow_) return false;
+            stamps_[i] = stampNow_;
+            // Normals that the bones do not turn take the object's turn only.
+            PlaceSlot(m, turnNormals ? m : object, i, &mdl->va[3 * i], &mdl->vertexNormals[3 * i]);
+        }
+    }
+    for (size_t i = 0; i < nv; ++i)
+        if (stamps_[i] != stampNow_) PlaceSlot(object, object, i, &mdl->va[3 * i], &mdl->vertexNormals[3 * i]);
+    for (unsigned int r = 0; r < 3; ++r)
+        for (unsigned int c = 0; c < 3; ++c) turn_[3 * r + c] = object[4 * c + r];
+    for (unsigned int k = 0; k < mdl->numUVFixesVertices; ++k) {
+        const size_t slot = nv + k;
+        const kvnuvvtxfix* fix = mdl->uvfixesPtrs ? mdl->uvfixesPtrs[k] : nullptr;
+        const size_t from = fix ? fix->originalVertexIndex : slots;
+        if (from < slots) {
+            std::memcpy(&placed_[3 * slot], &placed_[3 * from], 3 * sizeof(float));
+        } else {
+            std::memcpy(&placed_[3 * slot], &object[12], 3 * sizeof(float));
+        }
+        if (turnNormals && from < slots)
+            std::memcpy(&normals_[3 * slot], &normals_[3 * from], 3 * sizeof(float));
+        else
+            Turn(turn_, &mdl->tvertexNormals[3 * slot], &normals_[3 * slot]);
+    }
+    return true;
+}
+
+// The way of Draw_Korvane_Mdl itself: the posed model data, turned and moved
+// by the object's place.
+void ModelDrawBatch::PlaceFromDrawData(kvnmdl* mdl, const Placed& p) {
+    PrepareModelDrawData(mdl);
+    const size_t slots = size_t(mdl->numVertices) + mdl->numUVFixesVertices;
+    Reserve(slots);
+    ObjectRotation(p.xang, p.yang, p.zang, turn_);
+    for (size_t i = 0; i < slots; ++i) {
+        float* out = &placed_[3 * i];
+        Turn(turn_, &mdl->tva[3 * i], out);
+        out[0] += p.x;
+        out[1] += p.y;
+        out[2] += p.z;
+        Turn(turn_, &mdl->tvertexNormals[3 * i], &normals_[3 * i]);
+    }
+}
+
 void ModelDrawBatch::DrawPlaced(const Placed& p) {
     kvnmdl* mdl = p.mdl;
     if (mdl->editing || !mdl->bones || !mdl->tva || !mdl->tvertexNormals) return;
     gTrigsDrawn += mdl->numTriangles;
     drewModel_ = true;
-    PrepareModelDrawData(mdl);
-    float rot[9];
-    ObjectRotation(p.xang, p.yang, p.zang, rot);
-    const float move[3] = {p.x, p.y, p.z};
+    if (!PlaceFromPose(mdl)) PlaceFromDrawData(mdl, p);
+    const size_t slots = size_t(mdl->numVertices) + mdl->numUVFixesVertices;
+    if (cullBack_)
+        for (size_t i = 0; i < slots; ++i) {
+            const float* v = &placed_[3 * i];
+            float* out = &clip_[3 * i];
+            for (int r = 0; r < 3; ++r)
+                out[r] = toClip_[r][0] * v[0] + toClip_[r][1] * v[1] + toClip_[r][2] * v[2] + toClip_[r][3];
+        }
     const bool lux = mdl->parent && mdl->parent->lux;
     for (unsigned int m = 0; m < mdl->numMaterials; ++m) {
         const kvnmtrl& mat = mdl->materials[m];
         if (mat.numTriangles == 0 || MaterialIsInvisible(mat)) continue;
         const RunState state = StateOf(mat, lux);
         if (!inRun_ || std::memcmp(&state, &state_, sizeof state) != 0) Begin(mat, state);
-        AppendMaterial(mdl, mat, rot, move);
+        AppendMaterial(mdl, mat);
     }
 }
 
@@ -223,18 +321,11 @@ void ModelDrawBatch::DrawPlaced(const Placed& p) {
 // for corners in front of the eye (w > 0) is the sign of the determinant of
 // their clip-space x, y and w. Only a determinant clearly below zero, beyond
 // any difference of rounding, counts here.
-bool ModelDrawBatch::FacesAway(const float* a, const float* b, const float* c) const {
-    float clip[3][3];
-    const float* corner[3] = {a, b, c};
-    for (int k = 0; k < 3; ++k) {
-        const float* p = corner[k];
-        for (int r = 0; r < 3; ++r)
-            clip[k][r] = toClip_[r][0] * p[0] + toClip_[r][1] * p[1] + toClip_[r][2] * p[2] + toClip_[r][3];
-        if (!(clip[k][2] > 0.0f)) return false;
-    }
-    const float t0 = clip[0][0] * (clip[1][1] * clip[2][2] - clip[2][1] * clip[1][2]);
-    const float t1 = clip[1][0] * (clip[2][1] * clip[0][2] - clip[0][1] * clip[2][2]);
-    const float t2 = clip[2][0] * (clip[0][1] * clip[1][2] - clip[1][1] * clip[0][2]);
+bool ModelDrawBatch::FacesAway(const float* a, const float* b, const float* c) {
+    if (!(a[2] > 0.0f) || !(b[2] > 0.0f) || !(c[2] > 0.0f)) return false;
+    const float t0 = a[0] * (b[1] * c[2] - c[1] * b[2]);
+    const float t1 = b[0] * (c[1] * a[2] - a[1] * c[2]);
+    const float t2 = c[0] * (a[1] * b[2] - b[1] * a[2]);
     const float det = t0 + t1 + t2;
     return det < -1e-3f * (std::fabs(t0) + std::fabs(t1) + std::fabs(t2));
 }
