@@ -27,13 +27,16 @@ public:
     // Draws mdl at the object's place as Draw_Korvane_Mdl (same arguments);
     // nothing for an absent model, one being edited, or dontDraw non-zero.
     // The model must have been posed there by PoseObjectModel2, as the
-    // frame's walks do just before. It is drawn, in the order of the calls,
-    // by Finish, so it must stay as it is until then.
+    // frame's walks do just before. GL's culling and matrices must stay as
+    // they are until Finish.
     void Draw(kvnmdl* mdl, float xpos, float ypos, float zpos, float xang, float yang, float zang, int dontDraw);
-    // Draws the models, asking for each one's records a few models ahead,
-    // and sets the state that the last model's drawing leaves. Call once
-    // after the walk.
+    // Hands the rest of the batch to GL and sets the state that the last
+    // model's drawing leaves. Call once after the walk.
     void Finish();
+    // Asks for what placing mdl reads, for a walk that draws it `distance`
+    // objects later: the model record's lines at 2 or more, its arrays and
+    // materials (read through the record) at 1.
+    static void FetchAhead(const kvnmdl* mdl, int distance);
 
     // GL draw calls made by the walk that the last Finish ended.
     unsigned long WalkDrawCalls() const { return walkDrawCalls_; }
@@ -52,7 +55,7 @@ private:
         float x, y, z, xang, yang, zang;
     };
     static RunState StateOf(const kvnmtrl& mat, bool lux);
-    static void FetchAhead(const kvnmdl* mdl, int distance);
+    void StartWalk();
     void DrawPlaced(const Placed& p);
     void Begin(const kvnmtrl& mat, const RunState& state);
     void Flush();
@@ -77,10 +80,10 @@ private:
     float toClip_[3][4] = {};
     static bool FacesAway(const float* a, const float* b, const float* c);
 
-    std::vector<Placed> queue_;   // the models of the walk, kept between walks
     std::vector<float> corners_;  // position, normal (, u, v) per corner; sized once
     size_t used_ = 0;             // floats of corners_ waiting for GL
     RunState state_{};
+    bool walking_ = false;   // a walk's culling is read
     bool inRun_ = false;     // a run's state is set in GL
     bool drewModel_ = false; // a model was drawn since the last Finish
     bool setNormal_ = false, setTexCoord_ = false;

@@ -167,40 +167,30 @@ void ModelDrawBatch::AppendMaterial(const kvnmdl* mdl, const kvnmtrl& mat) {
 
 void ModelDrawBatch::Draw(kvnmdl* mdl, float xpos, float ypos, float zpos, float xang, float yang, float zang,
                           int dontDraw) {
-    if (mdl && !dontDraw) queue_.push_back(Placed{mdl, xpos, ypos, zpos, xang, yang, zang});
+    if (!mdl || dontDraw) return;
+    if (!walking_) StartWalk();
+    DrawPlaced(Placed{mdl, xpos, ypos, zpos, xang, yang, zang});
 }
 
-// Models of a large world lie far apart in memory: the records that drawing
-// reads are asked for in three steps, each from pointers the step before
-// brought in: the model record's lines, then the arrays and the first
-// material they name, then the materials' arrays.
+// Models of a large world lie far apart in memory: what placing a model
+// reads is asked for in two steps, the second from pointers the first
+// brought in: the model record's lines, then its arrays and materials.
 void ModelDrawBatch::FetchAhead(const kvnmdl* mdl, int distance) {
-    if (distance == 3) {
+    if (!mdl) return;
+    if (distance >= 2) {
         KVE_Prefetch(&mdl->bones);
         KVE_Prefetch(&mdl->numUVFixesVertices);
-        KVE_Prefetch(&mdl->numVertices);
         KVE_PrefetchRange(&mdl->va, 4 * sizeof mdl->va);
         KVE_Prefetch(&mdl->materials);
-        KVE_PrefetchRange(&mdl->boneOrder, sizeof(kvnmdl) - offsetof(kvnmdl, boneOrder));
+        KVE_PrefetchRange(&mdl->editing, sizeof(kvnmdl) - offsetof(kvnmdl, editing));
         return;
     }
     const size_t slotBytes = 3 * sizeof(float) * (size_t(mdl->numVertices) + mdl->numUVFixesVertices);
-    if (distance == 2) {
-        FetchStart(mdl->va, slotBytes);
-        FetchStart(mdl->vertexNormals, slotBytes);
-        KVE_PrefetchRange(mdl->boneMatrices, 16 * sizeof(float));
-        if (mdl->bones) KVE_Prefetch(&mdl->bones[0].indices);
-        if (mdl->materials && mdl->numMaterials) KVE_PrefetchRange(mdl->materials, offsetof(kvnmtrl, name));
-        return;
-    }
-    if (mdl->bones) KVE_Prefetch(mdl->bones[0].indices);
-    if (!mdl->materials) return;
-    // The first few materials; a model of many materials waits for the rest.
-    for (unsigned int m = 0; m < mdl->numMaterials && m < 4; ++m) {
-        const kvnmtrl& mat = mdl->materials[m];
-        FetchStart(mat.indices, 3 * sizeof(unsigned int) * mat.numTriangles);
-        FetchStart(mat.faceNormals, 3 * sizeof(float) * mat.numTriangles);
-    }
+    FetchStart(mdl->va, slotBytes);
+    FetchStart(mdl->vertexNormals, slotBytes);
+    KVE_PrefetchRange(mdl->boneMatrices, 16 * sizeof(float));
+    if (mdl->bones) KVE_Prefetch(&mdl->bones[0].indices);
+    if (mdl->materials && mdl->numMaterials) KVE_PrefetchRange(mdl->materials, offsetof(kvnmtrl, name));
 }
 
 // Grows the slot arrays to hold a model of n slots; they stay for the next
@@ -330,9 +320,12 @@ bool ModelDrawBatch::FacesAway(const float* a, const float* b, const float* c) {
     return det < -1e-3f * (std::fabs(t0) + std::fabs(t1) + std::fabs(t2));
 }
 
-void ModelDrawBatch::Finish() {
+// Reads how GL culls for the walk: whether plainly back-facing triangles
+// can be left out, and the rows of the clip transform that tell them.
+void ModelDrawBatch::StartWalk() {
+    walking_ = true;
     cullBack_ = false;
-    if (!queue_.empty() && glIsEnabled(GL_CULL_FACE)) {
+    if (glIsEnabled(GL_CULL_FACE)) {
         GLint cullFace = 0, frontFace = 0;
         glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
         glGetIntegerv(GL_FRONT_FACE, &frontFace);
@@ -351,13 +344,9 @@ void ModelDrawBatch::Finish() {
                 toClip_[k][c] = sum;
             }
     }
-    const size_t n = queue_.size();
-    for (size_t k = 0; k < n; ++k) {
-        for (int d = 3; d >= 1; --d)
-            if (k + d < n) FetchAhead(queue_[k + d].mdl, d);
-        DrawPlaced(queue_[k]);
-    }
-    queue_.clear();
+}
+
+void ModelDrawBatch::Finish() {
     Flush();
     if (drewModel_) {
         glPolygonMode(GL_FRONT, GL_FILL);
@@ -372,6 +361,7 @@ void ModelDrawBatch::Finish() {
         glEnable(GL_TEXTURE_2D);
         glEnable(GL_LIGHTING);
     }
+    walking_ = false;
     inRun_ = false;
     drewModel_ = false;
     setNormal_ = setTexCoord_ = false;

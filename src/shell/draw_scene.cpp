@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/KVE_DriverHeap.h"
 #include "render/KVE_Screenshot.h"
 #include "shell/KVE_Frame.h"
 #include "shell/KVE_win_types.h"
@@ -96,6 +97,7 @@ int InitGL() {
     glLightfv(GL_LIGHT0, GL_SPECULAR, LightSpecular);
     glCullFace(GL_BACK);
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+    KeepDriverHeap();
     return 1;
 }
 

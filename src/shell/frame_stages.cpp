@@ -114,10 +114,15 @@ void DrawLevelMesh() {
 // their bounding box, display objects never.
 void DrawObjects(int hud) {
     if (!baseHuman) return;
+    // In play mode the models go to GL in batches; the edit views draw each
+    // model with its skeleton and box.
+    static ModelDrawBatch batch;
+    const bool batched = editMode == 4;
     // What posing and drawing read: the object's place and flags, its
-    // model's boxes, planes and posing space, and the root bone. Only the
-    // flag and the model pointer of an object that the walk passes over.
-    KVE_ObjectWalkAhead ahead([hud](const human_being* o, int distance) {
+    // model's boxes, planes and posing space, the root bone, and what the
+    // batch places. Only the flag and the model pointer of an object that
+    // the walk passes over.
+    KVE_ObjectWalkAhead ahead([hud, batched](const human_being* o, int distance) {
         if (distance == 3) {
             KVE_Prefetch(&o->mdl);
             KVE_Prefetch(&o->HUD);
@@ -127,19 +132,13 @@ void DrawObjects(int hud) {
         const kvnmdl* m = o->mdl;
         if (distance == 2) {
             KVE_PrefetchRange(o, offsetof(human_being, marked) + sizeof o->marked);
-            if (m) {
-                KVE_Prefetch(&m->bones);
-                KVE_PrefetchRange(&m->editing, sizeof(kvnmdl) - offsetof(kvnmdl, editing));
-            }
+            if (m) ModelDrawBatch::FetchAhead(m, 2);
         } else if (m && m->bones) {
             KVE_PrefetchRange(m->bones, sizeof(kvnbone));
             KVE_Prefetch(m->boneMatrices);
+            if (batched) ModelDrawBatch::FetchAhead(m, 1);
         }
     });
-    // In play mode the models go to GL in batches; the edit views draw each
-    // model with its skeleton and box.
-    static ModelDrawBatch batch;
-    const bool batched = editMode == 4;
     for (humanPtr = baseHuman->next; humanPtr; humanPtr = humanPtr->next) {
         human_being* h = humanPtr;
         ahead.Ahead(h);

@@ -1,7 +1,8 @@
 // Models drawn in batches against the same models drawn one by one: the same
 // picture and the same GL state afterwards, for flat, smooth, textured,
-// blended, wire, hidden and unlit materials, turned bones, many objects in
-// one batch and more than one batch holds, back faces left out around and
+// blended, wire, hidden and unlit materials, turned bones, a vertex on no
+// bone or on two, normals the bones do not turn, many objects in one
+// batch and more than one batch holds, back faces left out around and
 // behind the eye; and a change to a model (pose,
 // texture, vertex, colour) shows in the next batched drawing.
 #include <GL/gl.h>
@@ -62,6 +63,17 @@ std::string Block() {
         "#Bones:\n0\n#Vertices:\n8\n-330,0,-330,0\n330,0,-330,0\n330,660,-330,0\n-330,660,-330,0\n"
         "-330,0,330,0\n330,0,330,0\n330,660,330,0\n-330,660,330,0\n#Edges:\n0\n#Materials:\n1\nskin\n0\n12\n" +
         tris + "#Animations:\n0\n");
+}
+
+// Hangs vertex v on bone b too.
+void AddToBone(kvnmdl* m, unsigned int b, unsigned int v) {
+    kvnbone& bone = m->bones[b];
+    auto* grown = new unsigned int[bone.numIndices + 1];
+    std::copy(bone.indices, bone.indices + bone.numIndices, grown);
+    grown[bone.numIndices] = v;
+    delete[] bone.indices;
+    bone.indices = grown;
+    ++bone.numIndices;
 }
 
 struct Placed {
@@ -258,6 +270,34 @@ TEST_F(ModelBatch, SamePictureAndStateAsDrawingOneByOne) {
              return std::vector<Placed>{{a, 0, 0.5f, 0, 5, 30, 0}, {b, 0, 0.5f, 0, 5, 30, 0}};
          },
          8},
+        {"a vertex on no bone",
+         [&] {
+             kvnmdl* a = Cube();
+             a->bones[0].yang = 20;
+             // The root's last vertex, 7, is moved by no bone.
+             --a->bones[0].numIndices;
+             return std::vector<Placed>{{a, -0.5f, 0.2f, 0.5f, -10, 60, 0}};
+         },
+         4},
+        {"a vertex on two bones",
+         [&] {
+             kvnmdl* a = Cube();
+             a->bones[0].yang = 20;
+             a->bones[1].zang = 60;
+             // Vertex 13 is moved by the root and then by the arm.
+             AddToBone(a, 0, 13);
+             return std::vector<Placed>{{a, -0.5f, 0.2f, 0.5f, -10, 60, 0}};
+         },
+         4},
+        {"normals that the bones do not turn",
+         [&] {
+             kvnmdl* a = Cube();
+             a->bones[0].yang = 50;
+             a->bones[1].zang = 60;
+             a->transformNormals = 0;
+             return std::vector<Placed>{{a, 0, 0.5f, 0, 10, 30, 0}};
+         },
+         4},
         {"more triangles than one batch holds",
          [&] {
              std::vector<Placed> v;
