@@ -91,7 +91,10 @@ void ReportTooLong(const char* path) {
 }  // namespace
 
 KVE_scripter* NewKVEScript(const char* contents) {
-    KVE_scripter* s = new KVE_scripter();
+    // Not `new KVE_scripter()`: the record's memory comes from its pool all
+    // zero already, and writing its ten kilobytes of text room would bring
+    // in pages that a short script never uses.
+    KVE_scripter* s = new KVE_scripter;
     KVE_CopyString(s->contents, contents ? contents : "");
     s->executionStart = 0;
     s->idleTime = 0;

@@ -9,6 +9,6 @@
 
 KVE_POOLED_RECORD_DEFINE(human_being, HumanRecordPool)
 KVE_POOLED_RECORD_DEFINE(kvnmdl, ModelRecordPool)
-KVE_POOLED_RECORD_DEFINE(KVE_scripter, ScriptRecordPool)
+KVE_POOLED_ZEROED_RECORD_DEFINE(KVE_scripter, ScriptRecordPool)
 KVE_POOLED_RECORD_DEFINE(KVE_comscrinstr, CompiledLinePool)
 KVE_POOLED_RECORD_DEFINE(KVE_LineFields, LineFieldsPool)

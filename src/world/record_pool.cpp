@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -95,6 +96,19 @@ void KVE_RecordPool::Release(Block* b) {
 }
 
 void* KVE_RecordPool::Allocate(size_t bytes) {
+    bool fresh = false;
+    return Take(bytes, &fresh);
+}
+
+void* KVE_RecordPool::AllocateZeroed(size_t bytes) {
+    const size_t used = bytes && bytes < stride_ ? bytes : stride_;
+    bool fresh = false;
+    void* record = Take(bytes, &fresh);
+    if (!fresh) std::memset(record, 0, used);
+    return record;
+}
+
+void* KVE_RecordPool::Take(size_t bytes, bool* fresh) {
     auto roomy = [this](const Block* b) { return b && b->live < perBlock_; };
     if (perBlock_ == 0) return ::operator new(stride_);
     if (!roomy(filling_)) {
@@ -113,6 +127,10 @@ void* KVE_RecordPool::Allocate(size_t bytes) {
     const size_t slot = w * 64 + static_cast<size_t>(__builtin_ctzll(b->free[w]));
     b->free[w] &= b->free[w] - 1;
     b->live++;
+    if (slot >= b->untouched) {
+        *fresh = true;
+        b->untouched = slot + 1;
+    }
     char* record = b->base + slot * stride_;
     // Under the address checker the rest of the slot stays out of bounds.
     KVE_UNPOISON(record, bytes && bytes < stride_ ? bytes : stride_);

@@ -37,6 +37,10 @@ public:
     // record size; 0: all of it) are used; from the heap when no block can
     // be had, so that it never fails where the heap would not.
     void* Allocate(size_t bytes = 0);
+    // The same, with the record's memory all zero. A slot never handed out
+    // before is zero memory fresh from the system and is not written, so
+    // that the parts of a big record nobody uses are never brought in.
+    void* AllocateZeroed(size_t bytes = 0);
     // Gives a record back: one from Allocate of this pool (heap ones too).
     void Free(void* record);
 
@@ -56,11 +60,14 @@ private:
         size_t live = 0;               // records handed out and not freed
         std::vector<uint64_t> free;    // bit per slot: 1 = free
         size_t lowest = 0;             // no free slot in the words below
+        size_t untouched = 0;          // slots from here on were never handed out
     };
 
     Block* Find(const void* p) const;
     Block* OpenBlock();
     void Release(Block* b);
+    // A free slot's record; sets *fresh when the slot was never handed out.
+    void* Take(size_t bytes, bool* fresh);
 
     size_t stride_;
     size_t perBlock_;

@@ -68,6 +68,34 @@ TEST(RecordPool, FreedRecordsAreHandedOutAgainAndEmptyBlocksGoBack) {
     EXPECT_EQ(pool.Live(), 0u);
 }
 
+// Zeroed records read all zero whether their slot is fresh, was used and
+// freed (in a block still open or in the one empty block kept), or comes
+// from the heap.
+TEST(RecordPool, ZeroedRecordsReadZeroWhereverTheirSlotWasBefore) {
+    auto allZero = [](void* p, size_t n) { return std::all_of(At(p), At(p) + n, [](char c) { return c == 0; }); };
+    for (size_t size : {size_t(600), size_t(10312), KVE_RecordPool::kBlockBytes + 1}) {
+        SCOPED_TRACE(size);
+        KVE_RecordPool pool(size);
+        std::vector<void*> made;
+        for (size_t k = 0; k < pool.PerBlock() + 3 || k < 3; ++k) {
+            void* p = pool.AllocateZeroed();
+            ASSERT_TRUE(allZero(p, size)) << k;
+            std::fill(At(p), At(p) + size, char(0x5a));
+            made.push_back(p);
+        }
+        for (size_t k = 0; k < made.size(); k += 2) pool.Free(made[k]);
+        for (size_t k = 0; k < made.size(); k += 2) {
+            made[k] = pool.AllocateZeroed();
+            EXPECT_TRUE(allZero(made[k], size)) << k;
+            std::fill(At(made[k]), At(made[k]) + size, char(0x5a));
+        }
+        for (void* p : made) pool.Free(p);
+        void* again = pool.AllocateZeroed(size / 2);
+        EXPECT_TRUE(allZero(again, size / 2));
+        pool.Free(again);
+    }
+}
+
 TEST(RecordPool, MakingAndFreeingOverAndOverHoldsNoMoreBlocks) {
     KVE_RecordPool pool(256);
     std::vector<void*> kept;
