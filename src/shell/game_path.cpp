@@ -54,9 +54,12 @@ bool Resolves(const std::string& base, const char* path, const std::string& root
     const std::vector<std::string> parts = SplitComponents(path);
 
     // The longest prefix of whole components that exists (a dangling link
-    // counts as existing, so that it is caught below).
+    // counts as existing, so that it is caught below), and whether it holds
+    // neither a link nor "." or "..": such a prefix resolves to itself below
+    // the folder, and realpath need not walk it again.
     size_t existing = 0;
     std::string prefix;
+    bool plain = true;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (parts[i].empty()) {  // "a//b", a trailing slash, or no path at all
             existing = i + 1;
@@ -65,12 +68,16 @@ bool Resolves(const std::string& base, const char* path, const std::string& root
         std::string next = prefix.empty() ? parts[i] : prefix + "/" + parts[i];
         struct stat st;
         if (lstat((base + next).c_str(), &st) != 0) break;
+        if (S_ISLNK(st.st_mode) || parts[i] == "." || parts[i] == "..") plain = false;
         prefix = next;
         existing = i + 1;
     }
 
     std::string resolved = root;
-    if (!prefix.empty()) {
+    if (!prefix.empty() && plain) {
+        if (resolved != "/") resolved += '/';
+        resolved += prefix;
+    } else if (!prefix.empty()) {
         char real[PATH_MAX];
         if (!realpath((base + prefix).c_str(), real)) return false;  // dangling or looping link
         resolved = real;

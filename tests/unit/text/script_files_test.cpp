@@ -303,6 +303,8 @@ TEST_F(ScriptFileTest, PathsAreJudgedAfterDotDotAndLinks) {
         {"sub/../file.txt", true},
         {"new/deeper/../x.txt", true},  // parts that do not exist yet
         {"./sub//x.txt", true},
+        {"sub/./file.txt", true},
+        {"sub/file.txt", true},
         {"in_link/x.txt", true},
         {"../game/x.txt", true},  // out and back in
         {"", true},
