@@ -131,6 +131,7 @@ enum KVE_LineOp : unsigned char {
     kOpRepeatI1,     // count from i1
     kOpEndrepeat, kOpExitrepeat, kOpLoop, kOpEndloop, kOpExitloop,
     kOpMacro,
+    kOpGetMe,  // get me: the running object becomes the current one
 };
 
 // The operands of a compiled line, decoded once from its parameter text.
@@ -430,6 +431,11 @@ void KVE_AppendResult(char* buffer, const char* format, ...) __attribute__((form
 
 // Selection, naming and identity of objects
 void kveinstr_get(char* parms, char* buffer);
+// Whether a get line with this parameter text names the running object
+// ("me"), and what such a line does: the running object becomes the
+// current one (kveinstr_get without reading its text again).
+bool KVE_GetNamesRunningObject(const char* parms);
+void KVE_GetRunningObject();
 void kveinstr_player(char* parms, char* buffer);
 void kveinstr_getByID(char* parms, char* buffer);
 void kveinstr_getID(char* parms, char* buffer);

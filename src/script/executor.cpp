@@ -397,6 +397,7 @@ private:
     // Handlers and macros are the lines that report with the script line.
     void Call(KVE_comscrinstr* c) {
         guard_.At(c);
+        if (c->ops.op == kOpGetMe) return KVE_GetRunningObject();
         if (!c->linkedInstruction || !c->linkedInstruction->func) return;
         // The handler takes the reads of its text kept with the line.
         KVE_RunningFieldsScope fields(c->fields.get());
@@ -487,6 +488,7 @@ private:
                     c = c->next;
                     continue;
                 case kOpCall:
+                case kOpGetMe:
                     Call(c);
                     if (!AfterCall(c)) return false;
                     c = c->next;

@@ -46,6 +46,22 @@ void kveinstr_player(char* parms, char* buffer) {
     gInterfaceUpdate = 1;
 }
 
+namespace {
+// get: target becomes the current object; none leaves the player chosen.
+void SelectObject(human_being* target, char* parms, char* buffer) {
+    if (target != selHuman) gInterfaceUpdate = 1;
+    if (!target) {
+        kveinstr_player(parms, buffer);
+    } else {
+        SetDrawBoxes(selHuman, 0);
+        selHuman = target;
+        selBone = nullptr;
+        if (editMode != 4) SetDrawBoxes(selHuman, 1);
+    }
+    selectionType = 0;
+}
+}  // namespace
+
 void kveinstr_get(char* parms, char* buffer) {
     char name[kRegisterStringSize];
     human_being* target = nullptr;
@@ -62,16 +78,20 @@ void kveinstr_get(char* parms, char* buffer) {
         else
             target = GetHumanByName(name);
     }
-    if (target != selHuman) gInterfaceUpdate = 1;
-    if (!target) {
-        kveinstr_player(parms, buffer);
-    } else {
-        SetDrawBoxes(selHuman, 0);
-        selHuman = target;
-        selBone = nullptr;
-        if (editMode != 4) SetDrawBoxes(selHuman, 1);
-    }
-    selectionType = 0;
+    SelectObject(target, parms, buffer);
+}
+
+bool KVE_GetNamesRunningObject(const char* parms) {
+    if (!parms || !parms[0]) return false;
+    char name[kRegisterStringSize];
+    KVE_ScanNameOrTextInText(parms, name, sizeof name);
+    DropLineEnd(name);
+    return KVE_EqualString(name, "me");
+}
+
+void KVE_GetRunningObject() {
+    char none[1] = "";
+    SelectObject(gHumanScriptTarget, none, nullptr);
 }
 
 void kveinstr_getByID(char* parms, char* buffer) {

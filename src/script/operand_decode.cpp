@@ -143,6 +143,9 @@ void DecodeInstruction(KVE_comscrinstr* c) {
         }
         case KVE_OperandDecode::kNone: c->fields.reset(KVE_DecodeFields(index, c->parms)); break;
     }
+    // "get me", the usual start of an object's script, names the running
+    // object whatever the world holds: the line needs no name read.
+    if (c->linkedInstruction->func == kveinstr_get && KVE_GetNamesRunningObject(c->parms)) c->ops.op = kOpGetMe;
 }
 
 // if: "type,first,operator,second", read with the scan the text

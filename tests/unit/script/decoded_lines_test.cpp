@@ -473,6 +473,49 @@ TEST_F(DecodedWorldTest, WorldLinesMatchTheirHandlersAndReadTheirTextOnce) {
     }
 }
 
+// "get me" runs without its handler reading its text; every get line must
+// still choose what the handler on the text chooses, for an object's script
+// and for a script without an object.
+TEST_F(DecodedWorldTest, GetLinesChooseWhatTheirHandlerChooses) {
+    struct Case {
+        const char* line;
+        bool namesRunningObject;
+    } cases[] = {
+        {"get me", true},      {"get \"me\"", true}, {"get \"me", true},  {"get mex", false},
+        {"get \"me\"x", true}, {"get Me", false},    {"get coll", false}, {"get robot", false},
+        {"get", false},
+    };
+    // What a get leaves chosen, as text.
+    auto chosen = [] {
+        return std::string(selHuman ? selHuman->name : "-") + (selBone ? " bone" : "") + " type" +
+               std::to_string(selectionType) + " update" + std::to_string(gInterfaceUpdate);
+    };
+    for (const Case& c : cases) {
+        for (bool ownScript : {true, false}) {
+            SCOPED_TRACE(std::string(c.line) + (ownScript ? " in an object's script" : " in a game script"));
+            Fresh(kBone);
+            human_being* caller = ownScript ? Make("two.wtf", "runner") : nullptr;
+            KVE_scripter* s = NewKVEScript((std::string(c.line) + "\r").c_str());
+            ASSERT_NE(nullptr, s->allCompiled);
+            EXPECT_EQ(c.namesRunningObject, s->allCompiled->ops.op == kOpGetMe);
+            char text[kCompiledParmsSize];
+            std::memcpy(text, s->allCompiled->parms, sizeof text);
+            s->caller = caller;
+            gInterfaceUpdate = 0;
+            ExecuteCompiledKVEScript(s);
+            DisposeScript(s);
+            const std::string decoded = chosen();
+
+            Fresh(kBone);
+            caller = ownScript ? Make("two.wtf", "runner") : nullptr;
+            gHumanScriptTarget = caller;
+            gInterfaceUpdate = 0;
+            EXPECT_EQ(1, ExecuteKVECommand("get", text, nullptr));
+            EXPECT_EQ(chosen(), decoded);
+        }
+    }
+}
+
 // A line whose handler frees its own script (a level change tears down
 // every game script) and compiles the new level's load script: neither the
 // compile nor the lines run later may take the freed line's reads.
