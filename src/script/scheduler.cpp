@@ -1,6 +1,7 @@
 // Scheduling: one pass of every game script per frame, and passes of object
 // scripts whose event mask matches a raised event.
 #include "script/KVE_Scripts.h"
+#include "script/operand_fields.h"
 #include "world/object_prefetch.h"
 
 void HandleGameScripts() {
@@ -83,34 +84,52 @@ void KVE_NoteHumanScriptsRemoved(human_being* hum) {
 
 void ExecuteHumanScriptsForMask(human_being* hum, long mask) { RunObjectScripts(hum, mask); }
 
+namespace {
+// The lines of the object's first script a pass is likely to run, from the
+// one it starts with, and their kept reads.
+constexpr size_t kTracedLines = 8;
+using ScriptWalkTrace = KVE_WalkTrace<4 + 3 * kTracedLines>;
+
+ScriptWalkTrace::Parts ScriptWalkParts(const human_being* h) {
+    ScriptWalkTrace::Parts parts{};
+    const KVE_scripter* s = h->scripts;
+    parts[0] = &h->next;
+    parts[1] = &h->scripts;
+    if (!s) return parts;
+    parts[2] = s;
+    parts[3] = &s->waitForExecution;
+    size_t k = 4;
+    for (const KVE_comscrinstr* c = s->startWith; c && k < parts.size(); c = c->next) {
+        parts[k++] = c;
+        const KVE_LineFields* f = c->fields.get();
+        parts[k++] = f;
+        parts[k++] = f && f->count > 0 ? f->reads[0].fields.data() : nullptr;
+    }
+    return parts;
+}
+}  // namespace
+
 void HandleHumanScriptsForMask(long mask) {
     if (!baseHuman) return;
-    // What a pass reads first: the object's script list, the first script's
-    // mask and running state, and the line it starts with.
-    KVE_ObjectWalkAhead ahead([](const human_being* o, int distance) {
-        if (distance == 3) {
-            KVE_Prefetch(&o->scripts);
-        } else if (const KVE_scripter* s = o->scripts) {
-            if (distance == 2) {
-                // The two cache lines that hold what a pass reads.
-                KVE_Prefetch(&s->startWith);
-                KVE_Prefetch(&s->waitForExecution);
-            } else {
-                KVE_Prefetch(s->startWith);
-            }
-        }
-    });
+    // What a pass reads: the object's script list, the first script's mask
+    // and running state, the lines it runs and their kept reads; kept for
+    // the next frame's walk to ask for ahead (one trace for the whole run).
+    static ScriptWalkTrace trace;
     // The walk keeps its own place: scripts move the shared cursor when they
     // look objects up by name, and the walk must neither repeat nor skip
     // objects because of that. The cursor is set to each object in turn.
-    for (human_being* h = baseHuman->next; h; h = h->next) {
-        ahead.Ahead(h);
+    size_t at = 0;
+    for (human_being* h = baseHuman->next; h; h = h->next, ++at) {
+        trace.Step(at, ScriptWalkParts(h));
         humanPtr = h;
         // An object removed by a script of another object (through an event)
         // ends the walk for this frame: its place in the list is gone.
-        if (!RunObjectScripts(h, mask)) return;
-        if (levelChanged) return;
+        if (!RunObjectScripts(h, mask) || levelChanged) {
+            trace.End(at + 1);
+            return;
+        }
     }
+    trace.End(at);
 }
 
 static void ResetScheduler() { gWalkDepth = 0; }

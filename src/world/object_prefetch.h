@@ -6,7 +6,9 @@
 // value and never follows a pointer that the walk would not follow.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <vector>
 
 #include "KVE.h"
 
@@ -58,4 +60,39 @@ public:
 
 private:
     Fetch fetch_;
+};
+
+// Where the records of each step of a walk of the object list lay, kept
+// from one walk to the next: a frame's list is most often the last frame's
+// list, so the step `at` of this walk mostly reads what step `at` of the
+// last one read. A walk asks for the lines the trace lists kAhead steps on,
+// further ahead than following the links could reach in time. A trace entry
+// is only an address that is asked for and never read: a trace gone stale
+// (objects added, removed or reordered) costs a fetch in vain, nothing else.
+// The trace grows with the list and keeps its room, so that frames of a
+// world that does not grow allocate nothing.
+template <size_t kParts>
+class KVE_WalkTrace {
+public:
+    static constexpr size_t kAhead = 12;
+    using Parts = std::array<const void*, kParts>;
+
+    // Asks for the lines the last walk read kAhead steps after step `at`,
+    // then notes those of this step.
+    void Step(size_t at, const Parts& parts) {
+        if (at + kAhead < steps_.size())
+            for (const void* p : steps_[at + kAhead])
+                if (p) KVE_PrefetchLine(p);
+        if (at < steps_.size())
+            steps_[at] = parts;
+        else if (at == steps_.size())
+            steps_.push_back(parts);
+    }
+    // The walk took `count` steps.
+    void End(size_t count) {
+        if (count < steps_.size()) steps_.resize(count);
+    }
+
+private:
+    std::vector<Parts> steps_;
 };

@@ -8,26 +8,21 @@
 void objects_idle() {
     if (!baseHuman) return;
     // What the bone update reads: the object's model pointer and fall state,
-    // the model's timeline table, the timelines.
-    KVE_ObjectWalkAhead ahead([](const human_being* o, int distance) {
-        if (distance == 3) {
-            KVE_Prefetch(&o->mdl);
-            KVE_Prefetch(&o->fall);
-        } else if (o->mdl) {
-            if (distance == 2)
-                KVE_Prefetch(&o->mdl->timelines);
-            else
-                KVE_Prefetch(o->mdl->timelines);
-        }
-    });
+    // the model's timeline table, the timelines and bones; kept for the next
+    // frame's walk to ask for ahead (one trace for the whole run).
+    static KVE_WalkTrace<6> trace;
     // The shared cursor follows the walk; the walk itself keeps its own
     // pointer so that the fall test may walk the list too.
-    for (human_being* h = baseHuman->next; h; h = h->next) {
-        ahead.Ahead(h);
+    size_t at = 0;
+    for (human_being* h = baseHuman->next; h; h = h->next, ++at) {
+        kvnmdl* m = h->mdl;
+        trace.Step(at, {&h->next, &h->mdl, &h->fall, m ? &m->timelines : nullptr, m ? m->timelines : nullptr,
+                        m ? m->bones : nullptr});
         humanPtr = h;
-        if (h->mdl) UpdateModelBones(h->mdl, gCurrentTime);
+        if (m) UpdateModelBones(m, gCurrentTime);
         ObjectFallStep(h);
     }
+    trace.End(at);
 }
 
 void player_idle() { PlayerFallStep(); }
