@@ -1,5 +1,6 @@
 // Scheduling: one pass of every game script per frame, and passes of object
 // scripts whose event mask matches a raised event.
+#include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
 #include "script/operand_fields.h"
 #include "world/object_prefetch.h"
@@ -85,23 +86,29 @@ void KVE_NoteHumanScriptsRemoved(human_being* hum) {
 void ExecuteHumanScriptsForMask(human_being* hum, long mask) { RunObjectScripts(hum, mask); }
 
 namespace {
-// The lines of the object's first script a pass is likely to run, from the
-// one it starts with, and their kept reads.
+// What a pass over an object is likely to read: the object's place and
+// angles, which its lines read and turn, the line of its model that choosing
+// the object writes, its first script's record, and the lines of that script
+// from the one a pass starts with, with their kept reads.
 constexpr size_t kTracedLines = 8;
-using ScriptWalkTrace = KVE_WalkTrace<4 + 3 * kTracedLines>;
+using ScriptWalkTrace = KVE_WalkTrace<7 + 3 * kTracedLines>;
 
 ScriptWalkTrace::Parts ScriptWalkParts(const human_being* h) {
     ScriptWalkTrace::Parts parts{};
     const KVE_scripter* s = h->scripts;
     parts[0] = &h->next;
     parts[1] = &h->scripts;
+    parts[2] = h;
+    parts[3] = &h->zang;
+    parts[4] = h->mdl ? &h->mdl->drawBoxes : nullptr;
     if (!s) return parts;
-    parts[2] = s;
-    parts[3] = &s->waitForExecution;
-    size_t k = 4;
+    parts[5] = s;
+    parts[6] = &s->waitForExecution;
+    size_t k = 7;
     for (const KVE_comscrinstr* c = s->startWith; c && k < parts.size(); c = c->next) {
         parts[k++] = c;
-        const KVE_LineFields* f = c->fields.get();
+        // A get me line reads none of the reads kept with it.
+        const KVE_LineFields* f = c->ops.op == kOpGetMe ? nullptr : c->fields.get();
         parts[k++] = f;
         parts[k++] = f && f->count > 0 ? f->reads[0].fields.data() : nullptr;
     }
@@ -111,9 +118,8 @@ ScriptWalkTrace::Parts ScriptWalkParts(const human_being* h) {
 
 void HandleHumanScriptsForMask(long mask) {
     if (!baseHuman) return;
-    // What a pass reads: the object's script list, the first script's mask
-    // and running state, the lines it runs and their kept reads; kept for
-    // the next frame's walk to ask for ahead (one trace for the whole run).
+    // What a pass reads (ScriptWalkParts), kept for the next frame's walk to
+    // ask for ahead (one trace for the whole run).
     static ScriptWalkTrace trace;
     // The walk keeps its own place: scripts move the shared cursor when they
     // look objects up by name, and the walk must neither repeat nor skip
