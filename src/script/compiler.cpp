@@ -92,8 +92,11 @@ void CompileScript(KVE_scripter* theScript) {
     // A recompiled record runs again from the top, also when its text
     // compiles to nothing and is interpreted.
     theScript->offset = 0;
-    theScript->contents[kScriptContentsSize - 1] = '\0';
-    int length = static_cast<int>(std::strlen(theScript->contents));
+    // The text ends at the record's last byte at the latest; the end is
+    // found without writing there, which would bring in the record's last
+    // page for nothing when the text is short.
+    int length = static_cast<int>(strnlen(theScript->contents, kScriptContentsSize - 1));
+    theScript->contents[length] = '\0';
     if (length == 0) return;
     // A text that fills the record has no room for the final CR; its last
     // line is then closed by the end of the text.

@@ -613,8 +613,11 @@ namespace {
 // table and the macro list one by one.
 int InterpretScriptText(KVE_scripter* s) {
     if (s->scriptStart != 0 && static_cast<unsigned long>(s->scriptStart) > gCurrentTime) return 1;
-    s->contents[kScriptContentsSize - 1] = '\0';
-    int length = static_cast<int>(std::strlen(s->contents));
+    // The text ends at the record's last byte at the latest; the end is
+    // found without writing there, which would bring in the record's last
+    // page for nothing when the text is short.
+    int length = static_cast<int>(strnlen(s->contents, kScriptContentsSize - 1));
+    s->contents[length] = '\0';
     if (length > 0 && s->contents[length - 1] != '\r' && length < kScriptMaxChars) {
         s->contents[length++] = '\r';
         s->contents[length] = '\0';
