@@ -22,7 +22,8 @@ namespace {
 size_t StrideFor(size_t size) {
     if (size == 0) size = 1;
     const size_t line = 64;
-    const size_t unit = size >= line ? line : alignof(std::max_align_t);
+    const size_t page = 4096;
+    const size_t unit = size >= page ? page : size >= line ? line : alignof(std::max_align_t);
     return (size + unit - 1) / unit * unit;
 }
 

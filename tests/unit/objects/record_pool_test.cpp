@@ -18,9 +18,9 @@ TEST(RecordPool, RecordsComeSideBySideInTheOrderTheyAreMade) {
     struct Case {
         size_t size, stride;
     };
-    // Records of a cache line or more start on one; smaller ones keep the
-    // heap's alignment.
-    const Case cases[] = {{8, 16}, {24, 32}, {64, 64}, {216, 256}, {608, 640}};
+    // Records of a cache line or more start on one, those of a page or more
+    // on a page; smaller ones keep the heap's alignment.
+    const Case cases[] = {{8, 16}, {24, 32}, {64, 64}, {216, 256}, {608, 640}, {4095, 4096}, {10312, 12288}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         KVE_RecordPool pool(c.size);
@@ -28,7 +28,7 @@ TEST(RecordPool, RecordsComeSideBySideInTheOrderTheyAreMade) {
         std::vector<void*> made;
         for (int k = 0; k < 5; ++k) made.push_back(pool.Allocate());
         for (size_t k = 1; k < made.size(); ++k) EXPECT_EQ(At(made[k]) - At(made[k - 1]), ptrdiff_t(c.stride));
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(made[0]) % (c.stride >= 64 ? 64 : 16), 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(made[0]) % (c.stride >= 4096 ? 4096 : c.stride >= 64 ? 64 : 16), 0u);
         EXPECT_EQ(pool.Live(), 5u);
         for (void* p : made) pool.Free(p);
         EXPECT_EQ(pool.Live(), 0u);
