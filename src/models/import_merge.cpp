@@ -15,9 +15,12 @@ ImportBatch::~ImportBatch() {
 }
 
 mesh_vert* ImportBatch::AddVertex(vector_type pos) {
-    mesh_vert* v = NewPooledMeshVert(pos, unsigned(verts_.size()));
+    mesh_vert* v = NewPooledMeshVert(pos, unsigned(verts_.Size()));
     if (v) v->selected = 1;
-    verts_.push_back(v);
+    if (!verts_.Push(v)) {  // out of memory: the vertex is not kept
+        FreeMeshRecord(v);
+        return nullptr;
+    }
     return v;
 }
 
@@ -61,8 +64,7 @@ void ImportBatch::MergeIntoLevel(bool clearSelected) {
     }
     AppendLevelTriangles(trigs_.first);
     AppendMeshEdges(edges_.first);
-    verts_.clear();
-    verts_.shrink_to_fit();
+    verts_.Release();
     trigs_ = {};
     edges_ = {};
     refused_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "world/KVE_Mesh.h"
+#include "world/growing_array.h"
 
 class ImportBatch {
 public:
@@ -19,10 +20,10 @@ public:
     mesh_vert* AddVertex(vector_type pos);
     // Keeps a slot for a vertex that could not be read, so that the file's
     // numbering stays; triangles naming it are refused.
-    void AddMissingVertex() { verts_.push_back(nullptr); }
-    size_t VertexCount() const { return verts_.size(); }
+    void AddMissingVertex() { verts_.Push(nullptr); }
+    size_t VertexCount() const { return verts_.Size(); }
     mesh_vert* Vertex(long i) const {
-        return i >= 0 && size_t(i) < verts_.size() ? verts_[size_t(i)] : nullptr;
+        return i >= 0 && size_t(i) < verts_.Size() ? verts_[size_t(i)] : nullptr;
     }
     // A triangle over three file vertex numbers with the importers' defaults
     // and its three edges; null (and counted as refused) when a number is
@@ -35,7 +36,7 @@ public:
     // Clears `selected` on the level's vertices when asked, appends the new
     // vertices, renumbers all level vertices, appends triangles and edges.
     void MergeIntoLevel(bool clearSelected);
-    bool Empty() const { return verts_.empty() && !trigs_.first; }
+    bool Empty() const { return verts_.Empty() && !trigs_.first; }
 
 private:
     // Records are made in bulk (NewPooled*) and chained as they come.
@@ -49,7 +50,9 @@ private:
             last = r;
         }
     };
-    std::vector<mesh_vert*> verts_;
+    // The file's vertices by number (null: could not be read); grown without
+    // copies, as a large file's count is not known up front.
+    GrowingArray<mesh_vert*> verts_;
     Chain<level_triangle> trigs_;
     Chain<mesh_edge> edges_;
     int refused_ = 0;

@@ -14,6 +14,7 @@
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
 #include "shell/KVE_GamePath.h"
+#include "world/growing_array.h"
 
 namespace {
 struct ObjMaterial {
@@ -136,7 +137,11 @@ bool MergeObjFile(char* fileName, float scaleFactor) {
     libName += ".mtl";
 
     ImportBatch batch;
-    std::vector<float> tu, tv;
+    // Texture coordinates by number, grown without copies.
+    struct TexCoord {
+        float u, v;
+    };
+    GrowingArray<TexCoord> coords;
     int unreadable = 0;
     TextLineReader lines(f);
     // First pass: vertices, texture coordinates, the material library. The
@@ -163,8 +168,7 @@ bool MergeObjFile(char* fileName, float scaleFactor) {
             if (!NextField(&p, &s1, &e1) || !NextField(&p, &s2, &e2) || !ParseFloatRange(s1, e1, &u) ||
                 !ParseFloatRange(s2, e2, &w))
                 ++unreadable;
-            tu.push_back(u);
-            tv.push_back(w);
+            coords.Push(TexCoord{u, w});  // out of memory: corners naming it count as bad
         } else if (first == 'm') {
             KeyAndRest kr(line);
             if (!kr.Is("mtllib") || kr.restLength == 0) continue;
@@ -218,7 +222,7 @@ bool MergeObjFile(char* fileName, float scaleFactor) {
                 // The rest of the field (a normal's number) is not used.
                 while (*p && !IsFieldBlank(*p)) ++p;
                 vi.push_back(ToIndex(v, batch.VertexCount()));
-                ti.push_back(t == 0 ? -1 : ToIndex(t, tu.size()));
+                ti.push_back(t == 0 ? -1 : ToIndex(t, coords.Size()));
             }
             if (!ok || vi.size() < 3) {
                 ++unreadable;
@@ -232,9 +236,9 @@ bool MergeObjFile(char* fileName, float scaleFactor) {
                 tri->theTexture = texture;
                 for (int j = 0; j < 3; ++j) {
                     long t = ti[c[j]];
-                    if (t >= 0 && size_t(t) < tu.size()) {
-                        tri->u[j] = tu[size_t(t)];
-                        tri->v[j] = 1.0f - tv[size_t(t)];
+                    if (t >= 0 && size_t(t) < coords.Size()) {
+                        tri->u[j] = coords[size_t(t)].u;
+                        tri->v[j] = 1.0f - coords[size_t(t)].v;
                     } else if (t != -1) {
                         ++badCorners;
                     }

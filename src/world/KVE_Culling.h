@@ -36,10 +36,26 @@ extern float planeEqs[6][4];
 
 // Tree building (called by GenerateLevelFromMesh) and freeing.
 void BuildBoxTree();
-// The same, sharing its walk of the triangle list with other work:
-// alongside(t, context) runs for every triangle, in list order, before the
-// tree touches the triangle (its `marked`, `listOrder` and own box).
-void BuildBoxTreeAlongside(void (*alongside)(level_triangle*, void*), void* context);
+// Work that shares the tree build's passes over the triangle list.
+class TreeWalkGuest {
+public:
+    // Every triangle, in list order, before the tree touches it (its
+    // `marked`, `listOrder` and own box).
+    virtual void Before(level_triangle* t) = 0;
+    // Once, after the splits, when their scratch memory is given back.
+    virtual void SplitsDone() {}
+    // Every triangle again, in list order (i: its place in the list), as
+    // its tree box is written.
+    virtual void Settled(level_triangle* t, size_t i) {
+        (void)t;
+        (void)i;
+    }
+
+protected:
+    ~TreeWalkGuest() = default;
+};
+// BuildBoxTree with a guest's work done in the same passes.
+void BuildBoxTreeAlongside(TreeWalkGuest* guest);
 void FreeBoxTree();
 void SubDevideAABB(AABB* theBox);
 int AABBinAABB(AABB* smallOne, AABB* big);

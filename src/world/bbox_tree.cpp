@@ -16,6 +16,7 @@
 #endif
 
 #include "world/KVE_Mesh.h"
+#include "world/growing_array.h"
 #include "world/tree_index.h"
 
 AABB boxTree{};
@@ -120,46 +121,6 @@ bool Inside(const Bounds& small, const AABB& big) {
            small.max.x <= big.max.x && small.max.y <= big.max.y && small.max.z <= big.max.z;
 }
 
-// An array of plain values that grows by realloc: a large one is moved to
-// its new size by the system, without a copy, so the builder needs no count
-// of the triangles (and no walk of the list for it) up front.
-template <typename T>
-class GrowingArray {
-    static_assert(std::is_trivially_copyable<T>::value, "moved by realloc");
-
-public:
-    GrowingArray() = default;
-    GrowingArray(const GrowingArray&) = delete;
-    GrowingArray& operator=(const GrowingArray&) = delete;
-    ~GrowingArray() { std::free(data_); }
-
-    // False when memory runs out (the array is unchanged).
-    bool Push(const T& value) {
-        if (size_ == capacity_) {
-            const size_t capacity = capacity_ ? capacity_ * 2 : 1024;
-            void* grown = std::realloc(data_, capacity * sizeof(T));
-            if (!grown) return false;
-            data_ = static_cast<T*>(grown);
-            capacity_ = capacity;
-        }
-        data_[size_++] = value;
-        return true;
-    }
-    void Pop() { --size_; }
-    void Release() {
-        std::free(data_);
-        data_ = nullptr;
-        size_ = capacity_ = 0;
-    }
-    T& operator[](size_t i) { return data_[i]; }
-    const T* Data() const { return data_; }
-    size_t Size() const { return size_; }
-
-private:
-    T* data_ = nullptr;
-    size_t size_ = 0, capacity_ = 0;
-};
-
 // The subdivision works on arrays: the candidates' own boxes copied side by
 // side with their candidate numbers, every pending box holding a range of
 // them. A split partitions its range in place, reading the boxes one after
@@ -194,8 +155,9 @@ public:
         return true;
     }
 
-    // Splits theBox (holding every candidate) and its halves down to leaves.
-    void Build(AABB* theBox) {
+    // Splits theBox (holding every candidate) and its halves down to leaves;
+    // in list mode a guest's work shares the pass that writes the boxes.
+    void Build(AABB* theBox, TreeWalkGuest* guest = nullptr) {
         const size_t n = count_;
         owner_.assign(n, theBox);
         straddles_.assign(n, 0);
@@ -211,15 +173,18 @@ public:
         // The bounds are done with: their room is given back before the
         // triangles are gathered and the tree index is made.
         items_.Release();
+        if (guest) guest->SplitsDone();
         if (listFrom_) {
+            bool indexed = true;  // out of memory: the index leaves the rest out
             level_triangle* t = listFrom_;
-            for (size_t i = 0; i < n && t; ++i, t = t->next)
-                if (!trigs_.Push(t)) break;  // out of memory: the index leaves the rest out
+            for (size_t i = 0; i < n && t; ++i, t = t->next) {
+                indexed = indexed && trigs_.Push(t);
+                WriteBox(t, i);
+                if (guest) guest->Settled(t, i);
+            }
+            return;
         }
-        for (size_t i = 0; i < trigs_.Size(); ++i) {
-            trigs_[i]->boundingBox.parent = owner_[i];
-            if (straddles_[i]) trigs_[i]->marked = 1;  // stays in its box for good
-        }
+        for (size_t i = 0; i < n; ++i) WriteBox(trigs_[i], i);
     }
     // The candidates in list order and the tree box each one ended in.
     level_triangle* const* Triangles() const { return trigs_.Data(); }
@@ -277,6 +242,11 @@ private:
     };
 #endif
 
+    // Writes a candidate's tree box into the triangle.
+    void WriteBox(level_triangle* t, size_t i) {
+        t->boundingBox.parent = owner_[i];
+        if (straddles_[i]) t->marked = 1;  // stays in its box for good
+    }
     void Settle(uint32_t begin, uint32_t end, AABB* box) {
         for (uint32_t k = begin; k < end; ++k) owner_[items_[k].i] = box;
     }
@@ -437,7 +407,7 @@ void FreeBoxTree() {
     FreeBoxChain();
 }
 
-void BuildBoxTreeAlongside(void (*alongside)(level_triangle*, void*), void* context) {
+void BuildBoxTreeAlongside(TreeWalkGuest* guest) {
     // Every triangle's box is set again below, so the triangles need no pass
     // of their own to forget the old boxes.
     FreeBoxChain();
@@ -448,7 +418,7 @@ void BuildBoxTreeAlongside(void (*alongside)(level_triangle*, void*), void* cont
     // bounds (it then fits no box and stays with the root, never hit).
     bool firstFinite = true;
     for (level_triangle* t = baseLT.next; t; t = t->next) {
-        if (alongside) alongside(t, context);
+        if (guest) guest->Before(t);
         AABB& b = t->boundingBox;
         b = AABB{};
         bool first = true;
@@ -471,14 +441,16 @@ void BuildBoxTreeAlongside(void (*alongside)(level_triangle*, void*), void* cont
     boxTree.numPolys = int(order);
     if (order > 0) {
         gCurTreeDepth = 0;
-        builder.Build(&boxTree);
+        builder.Build(&boxTree, guest);
+    } else if (guest) {
+        guest->SplitsDone();
     }
     // Every triangle was a candidate: the index comes from the builder's
     // arrays without another walk of the list.
     RebuildTreeIndex(builder.Triangles(), builder.Owners(), builder.Count());
 }
 
-void BuildBoxTree() { BuildBoxTreeAlongside(nullptr, nullptr); }
+void BuildBoxTree() { BuildBoxTreeAlongside(nullptr); }
 
 namespace {
 void ResetTree() {

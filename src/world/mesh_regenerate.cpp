@@ -92,28 +92,29 @@ void SizeMaterialArrays() {
     }
 }
 
-// Fills the material arrays in list order with the triangles for which
-// drawn(t, i) holds (i: the triangle's place in the list).
-template <typename Drawn>
-void FillMaterialArrays(Drawn drawn) {
-    std::vector<unsigned int> filled(size_t(gNumMaterials), 0);
-    size_t i = 0;
-    for (level_triangle* t = baseLT.next; t; t = t->next, ++i) {
-        if (!drawn(t, i)) continue;
-        kvnmtrl& mat = gMaterials[t->roverudeMaterial];
-        unsigned int& k = filled[size_t(t->roverudeMaterial)];
-        if (k >= mat.numTriangles) continue;
-        for (int c = 0; c < 3; ++c) {
-            mat.indices[k * 3 + c] = t->vertexPtrs[c] ? t->vertexPtrs[c]->index : 0;
-            mat.UVs[k * 6 + c * 2] = t->u[c];
-            mat.UVs[k * 6 + c * 2 + 1] = t->v[c];
-        }
-        mat.faceNormals[k * 3] = t->normal.x;
-        mat.faceNormals[k * 3 + 1] = t->normal.y;
-        mat.faceNormals[k * 3 + 2] = t->normal.z;
-        mat.triangleTextures[k] = t->theTexture;
-        ++k;
+// Puts a triangle into its material's arrays at the next free place
+// (`filled` per material: the places taken so far).
+void FillTriangle(const level_triangle* t, std::vector<unsigned int>& filled) {
+    kvnmtrl& mat = gMaterials[t->roverudeMaterial];
+    unsigned int& k = filled[size_t(t->roverudeMaterial)];
+    if (k >= mat.numTriangles) return;
+    for (int c = 0; c < 3; ++c) {
+        mat.indices[k * 3 + c] = t->vertexPtrs[c] ? t->vertexPtrs[c]->index : 0;
+        mat.UVs[k * 6 + c * 2] = t->u[c];
+        mat.UVs[k * 6 + c * 2 + 1] = t->v[c];
     }
+    mat.faceNormals[k * 3] = t->normal.x;
+    mat.faceNormals[k * 3 + 1] = t->normal.y;
+    mat.faceNormals[k * 3 + 2] = t->normal.z;
+    mat.triangleTextures[k] = t->theTexture;
+    ++k;
+}
+
+// Fills the material arrays in list order with the triangles drawn from them.
+void FillMaterialArrays() {
+    std::vector<unsigned int> filled(size_t(gNumMaterials), 0);
+    for (level_triangle* t = baseLT.next; t; t = t->next)
+        if (DrawnFromArrays(t)) FillTriangle(t, filled);
 }
 }  // namespace
 
@@ -132,26 +133,40 @@ void MeshListToArray() {
         if (DrawnFromArrays(t)) gMaterials[t->roverudeMaterial].numTriangles++;
     }
     SizeMaterialArrays();
-    FillMaterialArrays([](const level_triangle* t, size_t) { return DrawnFromArrays(t); });
+    FillMaterialArrays();
 }
 
 namespace {
-// The per-triangle work of the normals and of the material count, done in
-// the box tree's walk of the list.
-struct SharedWalk {
-    bool materials;
-    std::vector<unsigned char> drawn;  // per triangle in list order, with materials
+// The per-triangle work of the normals and of the material arrays, done in
+// the box tree's passes over the list: the normals and the material count
+// in its first walk, the arrays filled as the tree writes the triangles'
+// boxes (after the tree's scratch memory is given back).
+class SharedWalk : public TreeWalkGuest {
+public:
+    explicit SharedWalk(bool materials) : materials_(materials) {}
 
-    static void Visit(level_triangle* t, void* context) {
-        auto* walk = static_cast<SharedWalk*>(context);
+    void Before(level_triangle* t) override {
         AddNormalToCorners(t);
-        if (!walk->materials) return;
+        if (!materials_) return;
         FoldMaterial(t);
         // The tree clears `marked` next: what the arrays need of it is kept.
         const bool d = DrawnFromArrays(t);
         if (d) gMaterials[t->roverudeMaterial].numTriangles++;
-        walk->drawn.push_back(d ? 1 : 0);
+        drawn_.push_back(d ? 1 : 0);
     }
+    void SplitsDone() override {
+        if (!materials_) return;
+        SizeMaterialArrays();
+        filled_.assign(size_t(gNumMaterials), 0);
+    }
+    void Settled(level_triangle* t, size_t i) override {
+        if (materials_ && i < drawn_.size() && drawn_[i]) FillTriangle(t, filled_);
+    }
+
+private:
+    bool materials_;
+    std::vector<unsigned char> drawn_;  // per triangle in list order
+    std::vector<unsigned int> filled_;  // per material: places taken
 };
 }  // namespace
 
@@ -166,21 +181,19 @@ void GenerateLevelFromMesh() {
         v->index = n++;
     }
     gNumVertices = n;
-    SharedWalk walk{gMaterials && gNumMaterials > 0, {}};
-    if (walk.materials)
+    const bool materials = gMaterials && gNumMaterials > 0;
+    if (materials)
         for (int m = 0; m < gNumMaterials; ++m) gMaterials[m].numTriangles = 0;
-    BuildBoxTreeAlongside(&SharedWalk::Visit, &walk);
+    SharedWalk walk(materials);
+    BuildBoxTreeAlongside(&walk);
     // The vertex arrays are taken after the tree's scratch arrays are given
     // back: a large level never holds both.
     if (!ResizeVertexArrays(n)) {
         for (mesh_vert* v = baseMeshVert.next; v; v = v->next) Normalize(&v->vertexNormal);
-        // The material counts were made anew; their arrays were not.
-        if (walk.materials)
+        // Without vertex arrays the material arrays name nothing to draw.
+        if (materials)
             for (int m = 0; m < gNumMaterials; ++m) gMaterials[m].numTriangles = 0;
         return;
     }
     CopyVertexArrays(true);
-    if (!walk.materials) return;
-    SizeMaterialArrays();
-    FillMaterialArrays([&walk](const level_triangle*, size_t i) { return i < walk.drawn.size() && walk.drawn[i]; });
 }
