@@ -90,27 +90,38 @@ int Describe(const char* path) {
     }
 
     // One walk of each list: counts, the set of material numbers, bounds.
+    // The three walks go side by side (for a mesh of triangles, about six
+    // edges and two triangles per vertex): a large level's records fill
+    // hundreds of megabytes, and the reads of one walk then overlap those of
+    // the others instead of waiting each in turn.
     unsigned vertices = 0, edges = 0, triangles = 0;
     vector_type lo{0, 0, 0}, hi{0, 0, 0};
-    for (mesh_vert* v = baseMeshVert.next; v; v = v->next, ++vertices) {
-        if (vertices == 0) {
-            lo = hi = v->pos;
-            continue;
-        }
-        if (v->pos.x < lo.x) lo.x = v->pos.x;
-        if (v->pos.y < lo.y) lo.y = v->pos.y;
-        if (v->pos.z < lo.z) lo.z = v->pos.z;
-        if (v->pos.x > hi.x) hi.x = v->pos.x;
-        if (v->pos.y > hi.y) hi.y = v->pos.y;
-        if (v->pos.z > hi.z) hi.z = v->pos.z;
-    }
-    for (mesh_edge* e = baseEdge.next; e; e = e->next) ++edges;
     std::set<int> materials;
     int materialOfPrevious = 0;
-    for (level_triangle* t = baseLT.next; t; t = t->next, ++triangles) {
-        // Neighbouring triangles mostly share their material.
-        if (triangles == 0 || t->roverudeMaterial != materialOfPrevious) materials.insert(t->roverudeMaterial);
-        materialOfPrevious = t->roverudeMaterial;
+    mesh_vert* v = baseMeshVert.next;
+    mesh_edge* e = baseEdge.next;
+    level_triangle* t = baseLT.next;
+    while (v || e || t) {
+        if (v) {
+            if (vertices == 0) {
+                lo = hi = v->pos;
+            } else {
+                if (v->pos.x < lo.x) lo.x = v->pos.x;
+                if (v->pos.y < lo.y) lo.y = v->pos.y;
+                if (v->pos.z < lo.z) lo.z = v->pos.z;
+                if (v->pos.x > hi.x) hi.x = v->pos.x;
+                if (v->pos.y > hi.y) hi.y = v->pos.y;
+                if (v->pos.z > hi.z) hi.z = v->pos.z;
+            }
+            ++vertices;
+            v = v->next;
+        }
+        for (int k = 0; k < 6 && e; ++k, e = e->next) ++edges;
+        for (int k = 0; k < 2 && t; ++k, t = t->next, ++triangles) {
+            // Neighbouring triangles mostly share their material.
+            if (triangles == 0 || t->roverudeMaterial != materialOfPrevious) materials.insert(t->roverudeMaterial);
+            materialOfPrevious = t->roverudeMaterial;
+        }
     }
     std::printf("file: %s\n", path);
     std::printf("format: %s\n", ModelFormatName(format));
