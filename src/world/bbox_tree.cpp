@@ -177,9 +177,13 @@ public:
         if (listFrom_) {
             bool indexed = true;  // out of memory: the index leaves the rest out
             level_triangle* t = listFrom_;
-            for (size_t i = 0; i < n && t; ++i, t = t->next) {
-                indexed = indexed && trigs_.Push(t);
-                WriteBox(t, i);
+            for (size_t i = 0; t; ++i, t = t->next) {
+                // Past the candidates (memory ran out while adding) the
+                // triangles keep the root; the guest still sees them all.
+                if (i < n) {
+                    indexed = indexed && trigs_.Push(t);
+                    WriteBox(t, i);
+                }
                 if (guest) guest->Settled(t, i);
             }
             return;
