@@ -165,6 +165,17 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
     }
 }
 
+std::vector<uint32_t> BoxHierarchy::ItemsBelowEach() const {
+    std::vector<uint32_t> items(pairs_.size() * 2, 0);
+    // Children are numbered after their parents; node 1 is unused.
+    for (size_t i = items.size(); i-- > 0;) {
+        if (i == 1) continue;
+        const Node& node = At(uint32_t(i));
+        items[i] = node.count ? node.count : items[node.start] + items[node.start + 1];
+    }
+    return items;
+}
+
 namespace {
 template <typename B>
 bool Overlaps(const B& b, const float lo[3], const float hi[3]) {

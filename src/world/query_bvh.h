@@ -64,6 +64,19 @@ public:
     void ForEachLeaf(Leaf leaf) const {
         if (!pairs_.empty()) LeavesBelow(0, leaf);
     }
+    // Calls leaf(i) with the number of every leaf below node i, in leaf order.
+    template <typename Leaf>
+    void ForEachLeafBelow(uint32_t i, Leaf leaf) const {
+        const Node& node = At(i);
+        if (node.count) {
+            leaf(i);
+            return;
+        }
+        ForEachLeafBelow(node.start, leaf);
+        ForEachLeafBelow(node.start + 1, leaf);
+    }
+    // The number of items below each node, by node number.
+    std::vector<uint32_t> ItemsBelowEach() const;
 
 private:
     // Two children share one cache line: node i is pairs_[i / 2].child[i % 2];

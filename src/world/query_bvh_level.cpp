@@ -21,6 +21,7 @@
 #include "world/KVE_Mesh.h"
 #include "world/query_bvh.h"
 #include "world/query_bvh_pages.h"
+#include "world/query_bvh_quantised.h"
 #include "world/query_bvh_wide.h"
 #include "world/segment_tests.h"
 #include "world/tree_index.h"
@@ -129,51 +130,64 @@ struct TreeWalkShape {
         return above;
     }
 
-    // The paths of some boxes written out: the box, its walk parent and so
-    // on up to the root, then kNoBox; each entry with kPathNested set when
-    // the box is nested. Reading a path needs no walk of the parent links,
-    // so the boxes' bounds can all be asked for at once.
-    static constexpr uint32_t kPathNested = 0x80000000u;
-    std::vector<uint32_t, querymem::HugePageAllocator<uint32_t>> paths;
-    std::vector<uint32_t> pathOf;  // per box: where its path starts, or kNoBox
-    uint32_t PathOf(uint32_t i) {
-        if (pathOf.size() != links.size()) pathOf.assign(links.size(), kNoBox);
-        if (pathOf[i] == kNoBox) {
-            pathOf[i] = uint32_t(paths.size());
-            for (uint32_t b = i; b != kNoBox; b = links[b].from) paths.push_back(b | (nested[b] ? kPathNested : 0u));
-            paths.push_back(kNoBox);
+    // The paths of the boxes that hold triangles written out with their
+    // bounds, five boxes to a record of two cache lines: a box, its walk
+    // parent and so on up, then the record of the next box up, which the
+    // boxes below it share (so the upper records are few and mostly in the
+    // caches). Reading a box's marks needs no walk of the parent links.
+    static constexpr int kRecordBoxes = 5;
+    struct alignas(64) PathRecord {
+        Bounds box[kRecordBoxes];
+        uint8_t count;   // boxes held
+        uint8_t nested;  // bit i set when box[i] is nested
+        uint32_t up;     // the record of the box above the last one held, or kNoBox
+    };
+    static_assert(sizeof(PathRecord) == 128, "a record fills two cache lines");
+    std::vector<PathRecord, querymem::HugePageAllocator<PathRecord>> records;
+    std::vector<uint32_t> recordOf;  // per box: the record its path starts with, or kNoBox
+    std::vector<uint32_t> recordStarts;
+    uint32_t RecordOf(uint32_t i) {
+        if (recordOf.size() != links.size()) recordOf.assign(links.size(), kNoBox);
+        // The boxes on the way up whose records are missing, five apart.
+        recordStarts.clear();
+        uint32_t b = i;
+        while (b != kNoBox && recordOf[b] == kNoBox) {
+            recordStarts.push_back(b);
+            for (int n = 0; n < kRecordBoxes && b != kNoBox; ++n) b = links[b].from;
         }
-        return pathOf[i];
+        uint32_t up = b == kNoBox ? kNoBox : recordOf[b];
+        for (auto start = recordStarts.rbegin(); start != recordStarts.rend(); ++start) {
+            PathRecord record{};
+            for (uint32_t x = *start; x != kNoBox && record.count < kRecordBoxes; x = links[x].from) {
+                record.box[record.count] = bounds[x];
+                if (nested[x]) record.nested |= uint8_t(1u << record.count);
+                ++record.count;
+            }
+            record.up = up;
+            up = recordOf[*start] = uint32_t(records.size());
+            records.push_back(record);
+        }
+        return recordOf[i];
     }
-    // Marks for the box whose path starts at `start`. passesWithAbove(box)
-    // may tell for a nested box that it and every box above it pass (without
-    // testing them); it must never say so wrongly.
+    static void Prefetch(const PathRecord& record) {
+        __builtin_prefetch(&record);
+        __builtin_prefetch(reinterpret_cast<const char*>(&record) + 64);
+    }
+    // Whether the walk with the given box test marks the box whose path
+    // starts with record `first`: the box and every box above it pass the test.
+    // passesWithAbove(box) may tell for a nested box that it and every box
+    // above it pass (without testing them); it must never say so wrongly.
     template <typename Test, typename PassesWithAbove>
-    bool MarksOnPath(uint32_t start, Test test, PassesWithAbove passesWithAbove) {
-        const uint32_t* p = &paths[start];
-        for (const uint32_t* e = p; *e != kNoBox; ++e) {
-            __builtin_prefetch(&bounds[*e & ~kPathNested]);
-            __builtin_prefetch(&links[*e & ~kPathNested]);
-        }
-        bool above = true;  // the walk reaches the first box left to test
-        int n = 0;
-        for (; p[n] != kNoBox; ++n) {
-            const uint32_t b = p[n] & ~kPathNested;
-            if (links[b].answer >> 1 == search) {
-                above = (links[b].answer & 1) != 0;
-                break;
+    bool MarksOnPath(const PathRecord& first, Test test, PassesWithAbove passesWithAbove) const {
+        for (const PathRecord* at = &first;; at = &records[at->up]) {
+            const PathRecord& record = *at;
+            if (record.up != kNoBox) Prefetch(records[record.up]);
+            for (int i = 0; i < record.count; ++i) {
+                if ((record.nested >> i & 1) && passesWithAbove(record.box[i])) return true;
+                if (!test(record.box[i].min, record.box[i].max)) return false;
             }
-            if ((p[n] & kPathNested) && passesWithAbove(bounds[b])) {
-                links[b].answer = search << 1 | 1u;
-                break;
-            }
+            if (record.up == kNoBox) return true;
         }
-        while (n-- > 0) {
-            const uint32_t b = p[n] & ~kPathNested;
-            above = above && test(bounds[b].min, bounds[b].max);
-            links[b].answer = search << 1 | (above ? 1u : 0u);
-        }
-        return above;
     }
 };
 
@@ -203,7 +217,7 @@ struct LevelQueries {
     // reports lies in boxes known in advance (see HitBoxes), and `segTree`
     // holds those boxes and is searched nearest first, stopping at the
     // nearest hit; the rest (slivers) are in `looseTree`, searched whole.
-    WideBoxHierarchy segTree;
+    QuantisedWideHierarchy segTree;
     // segTree's items are blocks of up to four triangles that lie close
     // together, tested four at a time, and (numbers with kCornerItem) blocks
     // of up to four far-corner boxes, each standing for its triangle; both
@@ -212,7 +226,6 @@ struct LevelQueries {
     // a triangle the test hits.
     struct SlotInfo {
         uint32_t id;                   // list order
-        uint32_t treePath;             // where the path of its tree box starts in shape.paths
         vector_type min, max, normal;  // own box, normal
     };
     struct alignas(64) CornerBlock {
@@ -222,6 +235,9 @@ struct LevelQueries {
     std::vector<segtest::TriangleBlock, querymem::HugePageAllocator<segtest::TriangleBlock>> segBlocks;
     std::vector<CornerBlock, querymem::HugePageAllocator<CornerBlock>> cornerBlocks;
     std::vector<SlotInfo, querymem::HugePageAllocator<SlotInfo>> segSlots;
+    // Per triangle block: the first record of its triangles' tree-box path
+    // (see TreeWalkShape::records), asked for together with the block.
+    std::vector<TreeWalkShape::PathRecord, querymem::HugePageAllocator<TreeWalkShape::PathRecord>> blockPaths;
     std::vector<uint32_t> looseIds;
     BoxHierarchy looseTree;
     std::vector<uint32_t> segOdd;  // corners or box not finite
@@ -264,8 +280,8 @@ struct LevelQueries {
 
     void BuildTriangles() {
         shape.Build();
-        shape.paths.clear();
-        shape.pathOf.clear();
+        shape.records.clear();
+        shape.recordOf.clear();
         trigs.clear();
         trigBox.clear();
         trigNested.clear();
@@ -339,7 +355,7 @@ struct LevelQueries {
 
     SlotInfo SlotInfoOf(uint32_t id) {
         const level_triangle* t = trigs[id];
-        return SlotInfo{id, shape.PathOf(trigBox[id]), t->boundingBox.min, t->boundingBox.max, t->normal};
+        return SlotInfo{id, t->boundingBox.min, t->boundingBox.max, t->normal};
     }
 
     // Groups the triangles' hit boxes and the far corners' boxes (each kind
@@ -364,15 +380,33 @@ struct LevelQueries {
                     QueryItemBox{{leaf.min[0], leaf.min[1], leaf.min[2]}, {leaf.max[0], leaf.max[1], leaf.max[2]}});
             });
         };
-        group(boxes, ids, [&](const BoxHierarchy& grouping, const BoxHierarchy::Node& leaf) {
-            segtest::TriangleBlock block;
-            for (uint32_t lane = 0; lane < 4; ++lane) {
-                const uint32_t id = grouping.IdAt(leaf.start + std::min(lane, leaf.count - 1));
-                block.Set(int(lane), PrepOf(id), lane < leaf.count ? id : kNoSlot);
+        // The triangles of one tree box are grouped apart from the others,
+        // so that the triangles of a block share their tree-box path.
+        std::vector<uint32_t> byTreeBox(ids.size());
+        for (uint32_t i = 0; i < byTreeBox.size(); ++i) byTreeBox[i] = i;
+        std::stable_sort(byTreeBox.begin(), byTreeBox.end(),
+                         [&](uint32_t x, uint32_t y) { return trigBox[ids[x]] < trigBox[ids[y]]; });
+        std::vector<QueryItemBox> runBoxes;
+        std::vector<uint32_t> runIds;
+        for (size_t from = 0; from < byTreeBox.size();) {
+            size_t to = from;
+            runBoxes.clear();
+            runIds.clear();
+            for (; to < byTreeBox.size() && trigBox[ids[byTreeBox[to]]] == trigBox[ids[byTreeBox[from]]]; ++to) {
+                runBoxes.push_back(boxes[byTreeBox[to]]);
+                runIds.push_back(ids[byTreeBox[to]]);
             }
-            blockNumbers.push_back(uint32_t(blocks.size()));
-            blocks.push_back(block);
-        });
+            from = to;
+            group(runBoxes, runIds, [&](const BoxHierarchy& grouping, const BoxHierarchy::Node& leaf) {
+                segtest::TriangleBlock block;
+                for (uint32_t lane = 0; lane < 4; ++lane) {
+                    const uint32_t id = grouping.IdAt(leaf.start + std::min(lane, leaf.count - 1));
+                    block.Set(int(lane), PrepOf(id), lane < leaf.count ? id : kNoSlot);
+                }
+                blockNumbers.push_back(uint32_t(blocks.size()));
+                blocks.push_back(block);
+            });
+        }
         group(cornerBoxes, cornerIds, [&](const BoxHierarchy& grouping, const BoxHierarchy::Node& leaf) {
             CornerBlock block;
             for (uint32_t lane = 0; lane < 4; ++lane) {
@@ -401,6 +435,7 @@ struct LevelQueries {
             }
             placeOf[number] = uint32_t(segBlocks.size());
             segtest::TriangleBlock& block = segBlocks.emplace_back(blocks[number]);
+            blockPaths.push_back(shape.records[shape.RecordOf(trigBox[block.slot[0]])]);
             // Lane l of block p has slot 4p + l (an empty lane's slot is unused).
             for (uint32_t& lane : block.slot) {
                 const uint32_t slot = uint32_t(segSlots.size());
@@ -566,7 +601,7 @@ LevelQueryMemory LevelQueriesMemory() {
                   Held(q.trigBox) + Held(q.trigNested) + Held(q.oddTrigs) + Held(w.bounds) + Held(w.links) +
                   Held(w.nested) + mapBytes;
     m.segments = q.segTree.MemoryBytes() + Held(q.segBlocks) + Held(q.cornerBlocks) + Held(q.segSlots) +
-                 Held(w.paths) + Held(w.pathOf) + Held(q.looseIds) +
+                 Held(w.records) + Held(w.recordOf) + Held(q.blockPaths) + Held(q.looseIds) +
                  q.looseTree.MemoryBytes() + Held(q.segOdd);
     m.points = q.edgeTree.MemoryBytes() + q.vertTree.MemoryBytes() + Held(q.edges) + Held(q.verts) +
                Held(q.oddEdges) + Held(q.oddVerts);
@@ -641,18 +676,18 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
         return segtest::Outcode(box.min, box.max, a) == 0 || segtest::Outcode(box.min, box.max, b) == 0;
     };
     const vector_type dir = segtest::Sub(b, a);
-    q.shape.NewSearch();
     uint32_t nearestOrder = 0;
     // Every hit of a triangle in segTree lies in its grown box, so it is at
     // least as far from a as the point where the segment enters that box:
     // boxes entered beyond the nearest hit hold nothing nearer.
     float reach = INFINITY;
-    auto take = [&](const segtest::TrianglePrep& prep, const LevelQueries::SlotInfo& info) {
+    auto take = [&](const segtest::TrianglePrep& prep, const LevelQueries::SlotInfo& info,
+                    const TreeWalkShape::PathRecord& path) {
         vector_type point;
         if (!segtest::PlaneCrossing(prep, a, dir, &point) || segtest::PointInTriangle(prep, point) != 1) return;
         // Whether the search gives a triangle matters only for the ones hit:
         // its own box and the walk's marks are looked at for those alone.
-        if (!own(info.min, info.max) || !q.shape.MarksOnPath(info.treePath, own, holdsAnEnd)) return;
+        if (!own(info.min, info.max) || !q.shape.MarksOnPath(path, own, holdsAnEnd)) return;
         hit->any = true;
         const float d = vectorDistance(a, point);
         if (hit->nearest && !(d < hit->distance || (d == hit->distance && info.id < nearestOrder))) return;
@@ -664,7 +699,14 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
         if (length > 0.0 && d < INFINITY)
             reach = std::min(reach, float((double(d) * (1.0 + kMarginScale) + margin) / length));
     };
-    auto takeById = [&](uint32_t id) { take(q.PrepOf(id), q.SlotInfoOf(id)); };
+    // A slot's tree-box path is its block's.
+    auto takeSlot = [&](const segtest::TrianglePrep& prep, uint32_t slot) {
+        take(prep, q.segSlots[slot], q.blockPaths[slot / 4]);
+    };
+    auto takeById = [&](uint32_t id) {
+        const uint32_t record = q.shape.RecordOf(q.trigBox[id]);
+        take(q.PrepOf(id), q.SlotInfoOf(id), q.shape.records[record]);
+    };
     for (uint32_t id : q.segOdd) takeById(id);
     if (!q.looseTree.Empty()) {
         q.found.clear();
@@ -683,7 +725,7 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
                 float entry[4];
                 for (int lanes = slabs.Test(lo, hi, reach, entry); lanes; lanes &= lanes - 1) {
                     const uint32_t slot = block.slot[__builtin_ctz(unsigned(lanes))];
-                    if (slot != segtest::TriangleBlock::kNoSlot) take(q.PrepOf(q.segSlots[slot].id), q.segSlots[slot]);
+                    if (slot != segtest::TriangleBlock::kNoSlot) takeSlot(q.PrepOf(q.segSlots[slot].id), slot);
                 }
                 return reach;
             }
@@ -693,7 +735,7 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
             for (int lanes = segtest::BlockHits(block, a, dir); lanes; lanes &= lanes - 1) {
                 const uint32_t slot = block.slot[__builtin_ctz(unsigned(lanes))];
                 if (slot != segtest::TriangleBlock::kNoSlot)
-                    take(block.Lane(__builtin_ctz(unsigned(lanes))), q.segSlots[slot]);
+                    takeSlot(block.Lane(__builtin_ctz(unsigned(lanes))), slot);
             }
             return reach;
         },
@@ -708,6 +750,7 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
             } else {
                 lines(&q.segBlocks[number], sizeof(segtest::TriangleBlock));
                 lines(&q.segSlots[size_t(number) * 4], 4 * sizeof(LevelQueries::SlotInfo));
+                lines(&q.blockPaths[number], sizeof(TreeWalkShape::PathRecord));
             }
         });
     return true;

@@ -27,6 +27,8 @@ void WideBoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::
     binary.Build(boxes, items, 1);
     for (uint32_t slot = 0; slot < binary.Size(); ++slot) leafOrder->push_back(binary.IdAt(slot));
     nodes_.reserve(binary.Size() / 2 + 1);
+    // Items below each binary node.
+    const std::vector<uint32_t> itemsBelow = binary.ItemsBelowEach();
 
     // Each job fills wide node `wide` with the children of binary node `from`.
     std::vector<std::pair<uint32_t, uint32_t>> jobs{{0u, 0u}};
@@ -42,20 +44,38 @@ void WideBoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::
         } else {
             gathered[count++] = root.start;
             gathered[count++] = root.start + 1;
+            // Open the largest child while there is room: a child holding
+            // more items than a node takes is opened one level (a node of
+            // its own would be full anyway); a smaller one only when all of
+            // its items fit in here, so that no nearly empty node is made
+            // below this one.
             while (count < kWidth) {
                 int open = -1;
                 double largest = -1.0;
                 for (int c = 0; c < count; ++c) {
                     const BoxHierarchy::Node& n = binary.NodeAt(gathered[c]);
-                    if (!n.count && HalfArea(n) > largest) {
+                    if (n.count) continue;
+                    const uint32_t items = itemsBelow[gathered[c]];
+                    if (items <= uint32_t(kWidth) && count - 1 + items > uint32_t(kWidth)) continue;
+                    if (HalfArea(n) > largest) {
                         largest = HalfArea(n);
                         open = c;
                     }
                 }
                 if (open < 0) break;
-                const uint32_t first = binary.NodeAt(gathered[open]).start;
-                gathered[open] = first;
-                gathered[count++] = first + 1;
+                const uint32_t from = gathered[open];
+                if (itemsBelow[from] > uint32_t(kWidth)) {
+                    gathered[open] = binary.NodeAt(from).start;
+                    gathered[count++] = binary.NodeAt(from).start + 1;
+                    continue;
+                }
+                // All of its items, in leaf order, in its place.
+                uint32_t below[kWidth];
+                int found = 0;
+                binary.ForEachLeafBelow(from, [&](uint32_t leaf) { below[found++] = leaf; });
+                for (int c = count - 1; c > open; --c) gathered[c + found - 1] = gathered[c];
+                for (int i = 0; i < found; ++i) gathered[open + i] = below[i];
+                count += found - 1;
             }
         }
         for (int c = 0; c < kWidth; ++c) {

@@ -92,6 +92,29 @@ public:
     template <typename Visit, typename Prefetch>
     void VisitAlongSegment(const double a[3], const double b[3], double margin, Visit visit, Prefetch prefetch) const;
 
+    // For the walks (WalkAlongSegment).
+    int Hits(uint32_t at, const SegmentSlabs& slabs, float reach, float* entry) const {
+        const Node& node = nodes_[at];
+        int mask = 0;
+        for (int row = 0; row < kWidth; row += 4) {
+            const float* lo[3] = {node.lo[0] + row, node.lo[1] + row, node.lo[2] + row};
+            const float* hi[3] = {node.hi[0] + row, node.hi[1] + row, node.hi[2] + row};
+            mask |= slabs.Test(lo, hi, reach, entry + row) << row;
+        }
+        return mask & node.used;
+    }
+    int Items(uint32_t at) const { return nodes_[at].items; }
+    uint32_t Child(uint32_t at, int c) const { return nodes_[at].child[c] & ~kItem; }
+
+    // The nodes' boxes and children, for other layouts of the same
+    // hierarchy: node count, and per node and child: whether it is there,
+    // whether it is an item, its number (item or node), its box.
+    size_t NodeCount() const { return nodes_.size(); }
+    bool Used(uint32_t at, int c) const { return (nodes_[at].used >> c) & 1; }
+    bool IsItem(uint32_t at, int c) const { return (nodes_[at].items >> c) & 1; }
+    float ChildLo(uint32_t at, int c, int axis) const { return nodes_[at].lo[axis][c]; }
+    float ChildHi(uint32_t at, int c, int axis) const { return nodes_[at].hi[axis][c]; }
+
 private:
     static constexpr uint32_t kItem = 0x80000000u;  // child is item (slot in the low bits)
     static constexpr uint32_t kNone = 0xffffffffu;  // no child (its box holds nothing)
@@ -113,16 +136,20 @@ public:
     static constexpr int kStackSize = (kWidth - 1) * BoxHierarchy::kMaxDepth + 8;
 };
 
-template <typename Visit, typename Prefetch>
-void WideBoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], double margin, Visit visit,
-                                         Prefetch prefetch) const {
-    if (nodes_.empty()) return;
-    const SegmentSlabs slabs(a, b, margin);
+// The walk of a wide hierarchy along a segment, nearest first (see
+// WideBoxHierarchy::VisitAlongSegment). Tree gives, for node `at`:
+// Hits(at, slabs, reach, entry), the children (bit c) whose box the
+// segment meets up to reach, with their entry parameters; Child(at, c),
+// the child's node number, or its item number when bit c of Items(at) is
+// set. The root is node 0.
+template <typename Tree, typename Visit, typename Prefetch>
+void WalkAlongSegment(const Tree& tree, const SegmentSlabs& slabs, Visit visit, Prefetch prefetch) {
+    constexpr int kWidth = WideBoxHierarchy::kWidth;
     struct Pending {
         uint32_t node;
         float entry;
     };
-    Pending stack[kStackSize];
+    Pending stack[WideBoxHierarchy::kStackSize];
     int top = 0;
     stack[top++] = Pending{0, 0.0f};
     float reach = 1.0f;
@@ -133,24 +160,18 @@ void WideBoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], d
         // Down the tree from `at`: into the nearest child while there is
         // one, the others onto the stack.
         for (;;) {
-            const Node& node = nodes_[at];
             alignas(16) float entry[kWidth];
-            int mask = 0;
-            for (int row = 0; row < kWidth; row += 4) {
-                const float* lo[3] = {node.lo[0] + row, node.lo[1] + row, node.lo[2] + row};
-                const float* hi[3] = {node.hi[0] + row, node.hi[1] + row, node.hi[2] + row};
-                mask |= slabs.Test(lo, hi, reach, entry + row) << row;
-            }
-            mask &= node.used;
-            const int itemMask = mask & node.items;
-            const int innerMask = mask & ~node.items;
+            const int mask = tree.Hits(at, slabs, reach, entry);
+            const int items = tree.Items(at);
+            const int itemMask = mask & items;
+            const int innerMask = mask & ~items;
             // Ask for the items' data at once. (Inner children are not asked
             // for: the nearest is read at once, and the others mostly never.)
-            for (int m = itemMask; m; m &= m - 1) prefetch(node.child[__builtin_ctz(unsigned(m))] & ~kItem);
+            for (int m = itemMask; m; m &= m - 1) prefetch(tree.Child(at, __builtin_ctz(unsigned(m))));
             for (int m = itemMask; m; m &= m - 1) {
                 const int c = __builtin_ctz(unsigned(m));
                 if (entry[c] <= reach) {
-                    const float wanted = visit(node.child[c] & ~kItem);
+                    const float wanted = visit(tree.Child(at, c));
                     if (wanted < reach) reach = wanted;
                 }
             }
@@ -158,7 +179,7 @@ void WideBoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], d
             if (!(innerMask & (innerMask - 1))) {  // one inner child: go straight on
                 const int c = __builtin_ctz(unsigned(innerMask));
                 if (entry[c] > reach) break;
-                at = node.child[c];
+                at = tree.Child(at, c);
                 continue;
             }
             // Several: the farther ones onto the stack, farthest deepest,
@@ -173,11 +194,18 @@ void WideBoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], d
                     inner[i] = inner[i - 1];
                     --i;
                 }
-                inner[i] = Pending{node.child[c], entry[c]};
+                inner[i] = Pending{tree.Child(at, c), entry[c]};
             }
             if (!innerCount) break;
             for (int i = 0; i < innerCount - 1; ++i) stack[top++] = inner[i];
             at = inner[innerCount - 1].node;
         }
     }
+}
+
+template <typename Visit, typename Prefetch>
+void WideBoxHierarchy::VisitAlongSegment(const double a[3], const double b[3], double margin, Visit visit,
+                                         Prefetch prefetch) const {
+    if (nodes_.empty()) return;
+    WalkAlongSegment(*this, SegmentSlabs(a, b, margin), visit, prefetch);
 }
