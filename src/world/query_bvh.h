@@ -62,11 +62,12 @@ public:
     // Calls leaf(node) for every leaf, in leaf order.
     template <typename Leaf>
     void ForEachLeaf(Leaf leaf) const {
-        if (!pairs_.empty()) LeavesBelow(0, leaf);
+        if (!pairs_.empty()) ForEachLeafBelow(0, [&](uint32_t i) { leaf(At(i)); });
     }
-    // Calls leaf(i) with the number of every leaf below node i, in leaf order.
+    // Calls leaf(i) with the number of every leaf below node i, in leaf
+    // order (paths are at most kMaxDepth long).
     template <typename Leaf>
-    void ForEachLeafBelow(uint32_t i, Leaf leaf) const {
+    void ForEachLeafBelow(uint32_t i, const Leaf& leaf) const {
         const Node& node = At(i);
         if (node.count) {
             leaf(i);
@@ -87,17 +88,6 @@ private:
     std::vector<NodePair> pairs_;
     Node& At(uint32_t i) { return pairs_[i >> 1].child[i & 1]; }
     const Node& At(uint32_t i) const { return pairs_[i >> 1].child[i & 1]; }
-    // Paths are at most kMaxDepth long.
-    template <typename Leaf>
-    void LeavesBelow(uint32_t i, Leaf& leaf) const {
-        const Node& node = At(i);
-        if (node.count) {
-            leaf(node);
-            return;
-        }
-        LeavesBelow(node.start, leaf);
-        LeavesBelow(node.start + 1, leaf);
-    }
     std::vector<QueryItemBox> boxes_;  // item boxes in leaf order (or none)
     std::vector<uint32_t> ids_;        // item ids in leaf order
 

@@ -426,6 +426,8 @@ struct LevelQueries {
         std::vector<uint32_t> placeOf(blocks.size()), cornerPlaceOf(corners.size());
         std::vector<uint32_t> slotOf(trigs.size(), kNoSlot);
         segBlocks.reserve(blocks.size());
+        segSlots.reserve(4 * blocks.size());
+        blockPaths.reserve(blocks.size());
         cornerBlocks.reserve(corners.size());
         for (uint32_t number : leafOrder) {
             if (number & kCornerItem) {
@@ -451,6 +453,7 @@ struct LevelQueries {
         segTree.Renumber([&](uint32_t number) {
             return number & kCornerItem ? kCornerItem | cornerPlaceOf[number & ~kCornerItem] : placeOf[number];
         });
+        shape.records.shrink_to_fit();
     }
 
     segtest::TrianglePrep PrepOf(uint32_t id) const {
