@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "models/KVE_Models.h"
@@ -27,7 +28,8 @@ public:
     // Draws mdl at the object's place as Draw_Korvane_Mdl (same arguments);
     // nothing for an absent model, one being edited, or dontDraw non-zero.
     // The model must have been posed there by PoseObjectModel2, as the
-    // frame's walks do just before. GL's culling and matrices must stay as
+    // frame's walks do just before. The model may be placed as late as the
+    // next Draw or Finish, so it and GL's culling and matrices must stay as
     // they are until Finish.
     void Draw(kvnmdl* mdl, float xpos, float ypos, float zpos, float xang, float yang, float zang, int dontDraw);
     // Hands the rest of the batch to GL and sets the state that the last
@@ -56,6 +58,8 @@ private:
     };
     static RunState StateOf(const kvnmtrl& mat, bool lux);
     void StartWalk();
+    static void FetchLast(const kvnmdl* mdl);
+    std::optional<Placed> pending_;  // drawn by the next Draw or Finish
     void DrawPlaced(const Placed& p);
     void Begin(const kvnmtrl& mat, const RunState& state);
     void Flush();

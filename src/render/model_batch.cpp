@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 #include "models/draw_material_state.h"
 #include "render/KVE_ModelBatch.h"
@@ -169,7 +170,25 @@ void ModelDrawBatch::Draw(kvnmdl* mdl, float xpos, float ypos, float zpos, float
                           int dontDraw) {
     if (!mdl || dontDraw) return;
     if (!walking_) StartWalk();
-    DrawPlaced(Placed{mdl, xpos, ypos, zpos, xang, yang, zang});
+    // Each model is placed one call later, so that the arrays its records
+    // name, asked for now, are there by then.
+    FetchLast(mdl);
+    if (pending_) DrawPlaced(*pending_);
+    pending_ = Placed{mdl, xpos, ypos, zpos, xang, yang, zang};
+}
+
+// The last step of what the walk asks for ahead: the arrays named by the
+// model's bone and material records.
+void ModelDrawBatch::FetchLast(const kvnmdl* mdl) {
+    if (mdl->bones)
+        for (unsigned int b = 0; b <= mdl->numBones && b < 4; ++b)
+            FetchStart(mdl->bones[b].indices, sizeof(unsigned int) * mdl->bones[b].numIndices);
+    if (!mdl->materials) return;
+    for (unsigned int m = 0; m < mdl->numMaterials && m < 4; ++m) {
+        const kvnmtrl& mat = mdl->materials[m];
+        FetchStart(mat.indices, 3 * sizeof(unsigned int) * mat.numTriangles);
+        if (mat.shadeModel != 1) FetchStart(mat.faceNormals, 3 * sizeof(float) * mat.numTriangles);
+    }
 }
 
 // Models of a large world lie far apart in memory: what placing a model
@@ -190,7 +209,10 @@ void ModelDrawBatch::FetchAhead(const kvnmdl* mdl, int distance) {
     FetchStart(mdl->vertexNormals, slotBytes);
     KVE_PrefetchRange(mdl->boneMatrices, 16 * sizeof(float));
     if (mdl->bones) KVE_Prefetch(&mdl->bones[0].indices);
-    if (mdl->materials && mdl->numMaterials) KVE_PrefetchRange(mdl->materials, offsetof(kvnmtrl, name));
+    if (mdl->materials && mdl->numMaterials) {
+        KVE_PrefetchRange(mdl->materials, offsetof(kvnmtrl, name));
+        KVE_PrefetchRange(&mdl->materials[0].mapType, sizeof(kvnmtrl) - offsetof(kvnmtrl, mapType));
+    }
 }
 
 // Grows the slot arrays to hold a model of n slots; they stay for the next
@@ -347,6 +369,8 @@ void ModelDrawBatch::StartWalk() {
 }
 
 void ModelDrawBatch::Finish() {
+    if (pending_) DrawPlaced(*pending_);
+    pending_.reset();
     Flush();
     if (drewModel_) {
         glPolygonMode(GL_FRONT, GL_FILL);

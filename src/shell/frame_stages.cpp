@@ -111,9 +111,11 @@ void DrawLevelMesh() {
 }
 
 // Draws the objects whose HUD flag equals hud; scene objects are culled by
-// their bounding box, display objects never.
-void DrawObjects(int hud) {
-    if (!baseHuman) return;
+// their bounding box, display objects never. True when the walk passed over
+// objects of the other kind.
+bool DrawObjects(int hud) {
+    if (!baseHuman) return false;
+    bool passedOver = false;
     // In play mode the models go to GL in batches; the edit views draw each
     // model with its skeleton and box.
     static ModelDrawBatch batch;
@@ -142,7 +144,10 @@ void DrawObjects(int hud) {
     for (humanPtr = baseHuman->next; humanPtr; humanPtr = humanPtr->next) {
         human_being* h = humanPtr;
         ahead.Ahead(h);
-        if ((h->HUD != 0) != (hud != 0)) continue;
+        if ((h->HUD != 0) != (hud != 0)) {
+            passedOver = true;
+            continue;
+        }
         if (h->mdl) {
             PoseObjectModel2(h->mdl, h->xpos, h->ypos, h->zpos, h->xang, h->yang, h->zang, h->weight);
             const int dontDraw = hud ? 0 : CheckBoxWithPlanes(h->mdl->bigBox);
@@ -156,15 +161,17 @@ void DrawObjects(int hud) {
     }
     humanPtr = baseHuman;
     if (batched) batch.Finish();
+    return passedOver;
 }
 
-void DrawSceneObjects() {
+// True when there are display objects to draw.
+bool DrawSceneObjects() {
     glLineWidth(gLineSize);
     SetBlendingToMasking();
     SortHumansForBlending();
     glColor4f(tintColor.x, tintColor.y, tintColor.z, gAlpha);
     glDisable(GL_COLOR_MATERIAL);
-    DrawObjects(0);
+    return DrawObjects(0);
 }
 
 void DrawParticleStage() {
@@ -178,11 +185,12 @@ void DrawParticleStage() {
     glDepthMask(GL_TRUE);
 }
 
-void DrawDisplayObjects() {
+// The display objects; a world without any is not walked again.
+void DrawDisplayObjects(bool any) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_CULL_FACE);
     glLoadIdentity();
-    DrawObjects(1);
+    if (any) DrawObjects(1);
 }
 
 void DrawTextStage() {
@@ -224,9 +232,9 @@ void DrawFrameStages() {
     if (editMode == 4) glEnable(GL_CULL_FACE);
 
     DrawLevelMesh();
-    DrawSceneObjects();
+    const bool display = DrawSceneObjects();
     DrawParticleStage();
-    DrawDisplayObjects();
+    DrawDisplayObjects(display);
     DrawTextStage();
 
     glEnable(GL_LIGHTING);
