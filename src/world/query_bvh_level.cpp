@@ -718,7 +718,7 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
     }
     const SegmentSlabs slabs(pa, pb, margin);
     q.segTree.VisitAlongSegment(
-        pa, pb, margin,
+        slabs,
         [&](uint32_t number) {
             if (number & kCornerItem) {
                 // Far corners: the triangles whose corner box the segment meets.

@@ -40,8 +40,12 @@ public:
     template <typename Visit, typename Prefetch>
     void VisitAlongSegment(const double a[3], const double b[3], double margin, Visit visit,
                            Prefetch prefetch) const {
-        if (nodes_.empty()) return;
-        WalkAlongSegment(*this, SegmentSlabs(a, b, margin), visit, prefetch);
+        VisitAlongSegment(SegmentSlabs(a, b, margin), visit, prefetch);
+    }
+    // The same with the segment's slabs made already.
+    template <typename Visit, typename Prefetch>
+    void VisitAlongSegment(const SegmentSlabs& slabs, Visit visit, Prefetch prefetch) const {
+        if (!nodes_.empty()) WalkAlongSegment(*this, slabs, visit, prefetch);
     }
 
     static constexpr int kWidth = WideBoxHierarchy::kWidth;
