@@ -83,6 +83,9 @@ struct TreeWalkShape {
         links.clear();
         nested.clear();
         indexOf.clear();
+        // The path records name boxes by their walk number: they go with it.
+        records.clear();
+        recordOf.clear();
         std::vector<std::pair<const AABB*, uint32_t>> todo{{&boxTree, kNoBox}};
         while (!todo.empty()) {
             auto [box, parent] = todo.back();
@@ -280,8 +283,6 @@ struct LevelQueries {
 
     void BuildTriangles() {
         shape.Build();
-        shape.records.clear();
-        shape.recordOf.clear();
         trigs.clear();
         trigBox.clear();
         trigNested.clear();
@@ -728,7 +729,8 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
                 float entry[4];
                 for (int lanes = slabs.Test(lo, hi, reach, entry); lanes; lanes &= lanes - 1) {
                     const uint32_t slot = block.slot[__builtin_ctz(unsigned(lanes))];
-                    if (slot != segtest::TriangleBlock::kNoSlot) takeSlot(q.PrepOf(q.segSlots[slot].id), slot);
+                    // The corner's triangle lies in lane slot % 4 of block slot / 4.
+                    if (slot != segtest::TriangleBlock::kNoSlot) takeSlot(q.segBlocks[slot / 4].Lane(slot % 4), slot);
                 }
                 return reach;
             }

@@ -31,7 +31,7 @@ inline void* Allocate(size_t bytes) {
     return p;
 }
 
-inline void Free(void* p) { std::free(p); }
+inline void Free(void* p) noexcept { std::free(p); }
 
 template <typename T>
 struct HugePageAllocator {
@@ -43,7 +43,7 @@ struct HugePageAllocator {
         static_assert(alignof(T) <= 64, "blocks are aligned for 64 bytes at most");
         return static_cast<T*>(Allocate(n * sizeof(T)));
     }
-    void deallocate(T* p, size_t) { Free(p); }
+    void deallocate(T* p, size_t) noexcept { Free(p); }
     template <typename U>
     bool operator==(const HugePageAllocator<U>&) const { return true; }
     template <typename U>

@@ -63,16 +63,16 @@ void WideBoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::
                     }
                 }
                 if (open < 0) break;
-                const uint32_t from = gathered[open];
-                if (itemsBelow[from] > uint32_t(kWidth)) {
-                    gathered[open] = binary.NodeAt(from).start;
-                    gathered[count++] = binary.NodeAt(from).start + 1;
+                const uint32_t opened = gathered[open];
+                if (itemsBelow[opened] > uint32_t(kWidth)) {
+                    gathered[open] = binary.NodeAt(opened).start;
+                    gathered[count++] = binary.NodeAt(opened).start + 1;
                     continue;
                 }
                 // All of its items, in leaf order, in its place.
                 uint32_t below[kWidth];
                 int found = 0;
-                binary.ForEachLeafBelow(from, [&](uint32_t leaf) { below[found++] = leaf; });
+                binary.ForEachLeafBelow(opened, [&](uint32_t leaf) { below[found++] = leaf; });
                 for (int c = count - 1; c > open; --c) gathered[c + found - 1] = gathered[c];
                 for (int i = 0; i < found; ++i) gathered[open + i] = below[i];
                 count += found - 1;
