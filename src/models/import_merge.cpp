@@ -15,9 +15,10 @@ ImportBatch::~ImportBatch() {
 }
 
 mesh_vert* ImportBatch::AddVertex(vector_type pos) {
+    if (full_) return nullptr;
     mesh_vert* v = NewPooledMeshVert(pos, unsigned(verts_.Size()));
     if (v) v->selected = 1;
-    if (!verts_.Push(v)) {  // out of memory: the vertex is not kept
+    if (!Keep(v)) {  // out of memory: the vertex is not kept
         FreeMeshRecord(v);
         return nullptr;
     }

@@ -20,7 +20,7 @@ public:
     mesh_vert* AddVertex(vector_type pos);
     // Keeps a slot for a vertex that could not be read, so that the file's
     // numbering stays; triangles naming it are refused.
-    void AddMissingVertex() { verts_.Push(nullptr); }
+    void AddMissingVertex() { Keep(nullptr); }
     size_t VertexCount() const { return verts_.Size(); }
     mesh_vert* Vertex(long i) const {
         return i >= 0 && size_t(i) < verts_.Size() ? verts_[size_t(i)] : nullptr;
@@ -52,7 +52,15 @@ private:
     };
     // The file's vertices by number (null: could not be read); grown without
     // copies, as a large file's count is not known up front.
+    // Numbers v by its place in verts_; once memory ran out no later vertex
+    // is kept, so that none takes the number of one that was lost (triangles
+    // naming them are refused).
+    bool Keep(mesh_vert* v) {
+        full_ = full_ || !verts_.Push(v);
+        return !full_;
+    }
     GrowingArray<mesh_vert*> verts_;
+    bool full_ = false;
     Chain<level_triangle> trigs_;
     Chain<mesh_edge> edges_;
     int refused_ = 0;

@@ -142,6 +142,7 @@ bool MergeObjFile(char* fileName, float scaleFactor) {
         float u, v;
     };
     GrowingArray<TexCoord> coords;
+    bool coordsFull = false;
     int unreadable = 0;
     TextLineReader lines(f);
     // First pass: vertices, texture coordinates, the material library. The
@@ -168,7 +169,10 @@ bool MergeObjFile(char* fileName, float scaleFactor) {
             if (!NextField(&p, &s1, &e1) || !NextField(&p, &s2, &e2) || !ParseFloatRange(s1, e1, &u) ||
                 !ParseFloatRange(s2, e2, &w))
                 ++unreadable;
-            coords.Push(TexCoord{u, w});  // out of memory: corners naming it count as bad
+            // Once memory runs out no later coordinate is kept either, so
+            // that none takes the number of a lost one: corners naming them
+            // count as bad.
+            coordsFull = coordsFull || !coords.Push(TexCoord{u, w});
         } else if (first == 'm') {
             KeyAndRest kr(line);
             if (!kr.Is("mtllib") || kr.restLength == 0) continue;

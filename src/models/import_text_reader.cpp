@@ -46,7 +46,6 @@ const char* FindLineEnd(const char* p, const char* end) {
     return p;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 TextLineReader::TextLineReader(FILE* f) : file_(f), buffer_(kBlockSize + 1) { longLine_[0] = '\0'; }
@@ -142,38 +141,16 @@ bool PlainDecimal(const char* start, float* out, const char** end) {
     const char* digitsFrom = p;
     // Up to 18 digits in all, the digits go straight into m.
     uint64_t m = 0;
-    for (; IsDigit(*p); ++p) m = m * 10 + unsigned(*p - '0');
+    for (; IsDecimalDigit(*p); ++p) m = m * 10 + unsigned(*p - '0');
     const int intCount = int(p - digitsFrom);
     int fraction = 0;
     if (*p == '.') {
         const char* fractionFrom = ++p;
-        for (; IsDigit(*p); ++p) m = m * 10 + unsigned(*p - '0');
+        for (; IsDecimalDigit(*p); ++p) m = m * 10 + unsigned(*p - '0');
         fraction = int(p - fractionFrom);
     }
-    if (intCount + fraction > 18) {
-        // More: leading zeros of the integer part aside, a 19th digit is
-        // too many for m.
-        p = digitsFrom;
-        m = 0;
-        fraction = 0;
-        int digits = 0;
-        for (; IsDigit(*p); ++p) {
-            if (m == 0 && *p == '0') {
-                ++digits;
-                continue;
-            }
-            if (++digits > 18) return false;
-            m = m * 10 + unsigned(*p - '0');
-        }
-        if (*p == '.') {
-            ++p;
-            for (; IsDigit(*p); ++p) {
-                if (++digits > 18) return false;
-                m = m * 10 + unsigned(*p - '0');
-                ++fraction;
-            }
-        }
-    }
+    // More digits than m holds: strtof reads the field.
+    if (intCount + fraction > 18) return false;
     if ((intCount == 0 && fraction == 0) || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X') return false;
     // The same real number with fewer digits divides to the same float, so
     // trailing zeros need dropping only when the digits are too many.
