@@ -37,8 +37,8 @@ constexpr double kSliverRatio = 1e4;
 // Bound on the rounding of the segment-triangle test's barycentric solve,
 // relative to the edge lengths and that ratio (some twenty float roundings).
 constexpr double kHitRounding = 1e-6;
-// Marks the segment hierarchy's items that stand for a triangle's far
-// parallelogram corner.
+// Marks the segment hierarchy's items that stand for blocks of far
+// parallelogram corners.
 constexpr uint32_t kCornerItem = 0x40000000u;
 // Coordinates up to which the segment search's float arithmetic has room.
 constexpr double kFloatSearchLimit = 1e18;
@@ -177,20 +177,41 @@ struct TreeWalkShape {
         __builtin_prefetch(reinterpret_cast<const char*>(&record) + 64);
     }
     // Whether the walk with the given box test marks the box whose path
-    // starts with record `first`: the box and every box above it pass the test.
-    // passesWithAbove(box) may tell for a nested box that it and every box
-    // above it pass (without testing them); it must never say so wrongly.
+    // starts with the `count` boxes given (nested: bit i set when box i is
+    // nested) and goes on with record `up` (kNoBox: the path ends there):
+    // the box and every box above it pass the test. passesWithAbove(box) may
+    // tell for a nested box that it and every box above it pass (without
+    // testing them); it must never say so wrongly.
     template <typename Test, typename PassesWithAbove>
-    bool MarksOnPath(const PathRecord& first, Test test, PassesWithAbove passesWithAbove) const {
-        for (const PathRecord* at = &first;; at = &records[at->up]) {
-            const PathRecord& record = *at;
-            if (record.up != kNoBox) Prefetch(records[record.up]);
-            for (int i = 0; i < record.count; ++i) {
-                if ((record.nested >> i & 1) && passesWithAbove(record.box[i])) return true;
-                if (!test(record.box[i].min, record.box[i].max)) return false;
+    bool MarksOnPath(const Bounds* boxes, int count, unsigned nested, uint32_t up, Test test,
+                     PassesWithAbove passesWithAbove) const {
+        for (;;) {
+            if (up != kNoBox) Prefetch(records[up]);
+            for (int i = 0; i < count; ++i) {
+                if ((nested >> i & 1) && passesWithAbove(boxes[i])) return true;
+                if (!test(boxes[i].min, boxes[i].max)) return false;
             }
-            if (record.up == kNoBox) return true;
+            if (up == kNoBox) return true;
+            const PathRecord& record = records[up];
+            boxes = record.box;
+            count = record.count;
+            nested = record.nested;
+            up = record.up;
         }
+    }
+    // The first boxes of box i's path (i, its walk parent and so on up, at
+    // most `room`) into boxes, with their nested bits; the record of the rest
+    // (kNoBox when none) into *up. Returns how many were written.
+    int PathHead(uint32_t i, Bounds* boxes, int room, uint8_t* nestedBits, uint32_t* up) {
+        int count = 0;
+        *nestedBits = 0;
+        for (; i != kNoBox && count < room; i = links[i].from) {
+            boxes[count] = bounds[i];
+            if (nested[i]) *nestedBits |= uint8_t(1u << count);
+            ++count;
+        }
+        *up = i == kNoBox ? kNoBox : RecordOf(i);
+        return count;
     }
 };
 
@@ -219,28 +240,35 @@ struct LevelQueries {
     // how their test's rounding behaves: for most, every hit the test
     // reports lies in boxes known in advance (see HitBoxes), and `segTree`
     // holds those boxes and is searched nearest first, stopping at the
-    // nearest hit; the rest (slivers) are in `looseTree`, searched whole.
+    // nearest hit; the rest (slivers, and triangles whose own box is not
+    // the bounds of their corners) are in `looseTree`, searched whole.
     QuantisedWideHierarchy segTree;
-    // segTree's items are blocks of up to four triangles that lie close
-    // together, tested four at a time, and (numbers with kCornerItem) blocks
-    // of up to four far-corner boxes, each standing for its triangle; both
-    // kinds lie in the hierarchy's leaf order. Each triangle has one slot,
-    // the lanes' slots of a block side by side, with what is looked at for
-    // a triangle the test hits.
-    struct SlotInfo {
-        uint32_t id;                   // list order
-        vector_type min, max, normal;  // own box, normal
+    // segTree's items are blocks of up to four triangles of one tree box
+    // that lie close together, tested four at a time, and (numbers with
+    // kCornerItem) blocks of up to four far-corner boxes, each standing for
+    // its triangle (a far corner mostly lies well outside the triangle's
+    // box: in the triangles' blocks it would make their boxes far larger);
+    // both kinds lie in the hierarchy's leaf order. With the triangles, a
+    // block holds what is looked at for a triangle the test hits: its
+    // normal, and the first boxes of the tree box's path (see
+    // TreeWalkShape::records), so that one read of five cache lines, asked
+    // for early, serves the whole test. A triangle's own box is the bounds
+    // of its corners.
+    static constexpr int kHeadBoxes = 4;
+    struct alignas(64) SegmentBlock {
+        segtest::TriangleBlock tris;  // lanes' slots: list order
+        float normal[3][4];           // [axis][lane]
+        TreeWalkShape::Bounds path[kHeadBoxes];
+        uint32_t pathUp;  // record of the rest of the path, or kNoBox
+        uint8_t pathCount, pathNested;
     };
+    static_assert(sizeof(SegmentBlock) == 320, "a block fills five cache lines");
+    std::vector<SegmentBlock, querymem::HugePageAllocator<SegmentBlock>> segBlocks;
     struct alignas(64) CornerBlock {
         float lo[3][4], hi[3][4];  // [axis][lane]; a lane without a corner holds an empty box
-        uint32_t slot[4];          // kNoSlot when none
+        uint32_t lane[4];          // the triangle's place: block * 4 + lane; kNoSlot when none
     };
-    std::vector<segtest::TriangleBlock, querymem::HugePageAllocator<segtest::TriangleBlock>> segBlocks;
     std::vector<CornerBlock, querymem::HugePageAllocator<CornerBlock>> cornerBlocks;
-    std::vector<SlotInfo, querymem::HugePageAllocator<SlotInfo>> segSlots;
-    // Per triangle block: the first record of its triangles' tree-box path
-    // (see TreeWalkShape::records), asked for together with the block.
-    std::vector<TreeWalkShape::PathRecord, querymem::HugePageAllocator<TreeWalkShape::PathRecord>> blockPaths;
     std::vector<uint32_t> looseIds;
     BoxHierarchy looseTree;
     std::vector<uint32_t> segOdd;  // corners or box not finite
@@ -316,7 +344,7 @@ struct LevelQueries {
 
     void BuildSegments() {
         std::vector<QueryItemBox> boxes, cornerBoxes, looseBoxes;
-        std::vector<uint32_t> ids, cornerIds;
+        std::vector<uint32_t> ids, cornerItems;
         segScale = 0;
         for (uint32_t id = 0; id < trigs.size(); ++id) {
             const level_triangle* t = trigs[id];
@@ -332,7 +360,11 @@ struct LevelQueries {
             const segtest::TrianglePrep prep = segtest::PrepareTriangle(corners);
             QueryItemBox box, corner;
             bool cornerOutside = false;
-            if (!HitBoxes(prep, own, &box, &cornerOutside, &corner)) {
+            vector_type lo, hi;
+            CornerBounds(corners, &lo, &hi);
+            const bool ownFromCorners = lo.x == own.min.x && lo.y == own.min.y && lo.z == own.min.z &&
+                                        hi.x == own.max.x && hi.y == own.max.y && hi.z == own.max.z;
+            if (!ownFromCorners || !HitBoxes(prep, own, &box, &cornerOutside, &corner)) {
                 looseIds.push_back(id);
                 looseBoxes.push_back(ItemBox(own.min, own.max));
                 segScale = std::max({segScale, Largest(own.min), Largest(own.max)});
@@ -341,74 +373,80 @@ struct LevelQueries {
             for (const QueryItemBox* b : {&box, &corner})
                 for (int k = 0; k < 3; ++k)
                     segScale = std::max({segScale, std::fabs(double(b->min[k])), std::fabs(double(b->max[k]))});
-            boxes.push_back(box);
-            ids.push_back(id);
             if (cornerOutside) {
                 cornerBoxes.push_back(corner);
-                cornerIds.push_back(id);
+                cornerItems.push_back(uint32_t(ids.size()));
             }
+            boxes.push_back(box);
+            ids.push_back(id);
         }
-        BuildSegmentBlocks(boxes, ids, cornerBoxes, cornerIds);
+        BuildSegmentBlocks(boxes, ids, cornerBoxes, cornerItems);
         std::vector<uint32_t> looseSlots(looseIds.size());
         for (uint32_t i = 0; i < looseSlots.size(); ++i) looseSlots[i] = i;
         looseTree.Build(looseBoxes, looseSlots);
     }
 
-    SlotInfo SlotInfoOf(uint32_t id) {
-        const level_triangle* t = trigs[id];
-        return SlotInfo{id, t->boundingBox.min, t->boundingBox.max, t->normal};
+    // The bounds of three corners (min and max of the floats, exact).
+    static void CornerBounds(const vector_type* c, vector_type* lo, vector_type* hi) {
+        *lo = vector_type{std::min({c[0].x, c[1].x, c[2].x}), std::min({c[0].y, c[1].y, c[2].y}),
+                          std::min({c[0].z, c[1].z, c[2].z})};
+        *hi = vector_type{std::max({c[0].x, c[1].x, c[2].x}), std::max({c[0].y, c[1].y, c[2].y}),
+                          std::max({c[0].z, c[1].z, c[2].z})};
     }
 
     // Groups the triangles' hit boxes and the far corners' boxes (each kind
-    // apart) into blocks of up to four that lie close together (the leaves
-    // of a hierarchy over the boxes), builds segTree over the blocks' boxes,
-    // puts the blocks into its leaf order and numbers the slots.
+    // apart) into blocks of up to four that lie close together: the
+    // triangles of one tree box apart from the others, so that a block's
+    // triangles share their tree-box path. Builds segTree over the blocks'
+    // boxes and puts the blocks into its leaf order. cornerItems name the
+    // corners' triangles by their place in boxes and ids.
     void BuildSegmentBlocks(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids,
-                            const std::vector<QueryItemBox>& cornerBoxes, const std::vector<uint32_t>& cornerIds) {
+                            const std::vector<QueryItemBox>& cornerBoxes, const std::vector<uint32_t>& cornerItems) {
         constexpr uint32_t kNoSlot = segtest::TriangleBlock::kNoSlot;
         std::vector<QueryItemBox> blockBoxes;
         std::vector<uint32_t> blockNumbers;
-        // Until the slots are numbered, lanes hold list-order numbers.
-        std::vector<segtest::TriangleBlock> blocks;
+        std::vector<SegmentBlock, querymem::HugePageAllocator<SegmentBlock>> blocks;
         std::vector<CornerBlock> corners;
-        auto group = [&](const std::vector<QueryItemBox>& itemBoxes, const std::vector<uint32_t>& itemIds,
-                         auto addBlock) {
-            BoxHierarchy grouping;
-            grouping.Build(itemBoxes, itemIds, 4, true);
-            grouping.ForEachLeaf([&](const BoxHierarchy::Node& leaf) {
-                addBlock(grouping, leaf);
-                blockBoxes.push_back(
-                    QueryItemBox{{leaf.min[0], leaf.min[1], leaf.min[2]}, {leaf.max[0], leaf.max[1], leaf.max[2]}});
-            });
-        };
-        // The triangles of one tree box are grouped apart from the others,
-        // so that the triangles of a block share their tree-box path.
+        std::vector<uint32_t> laneOf(ids.size());  // per item: block * 4 + lane, until the blocks are placed
         std::vector<uint32_t> byTreeBox(ids.size());
         for (uint32_t i = 0; i < byTreeBox.size(); ++i) byTreeBox[i] = i;
         std::stable_sort(byTreeBox.begin(), byTreeBox.end(),
                          [&](uint32_t x, uint32_t y) { return trigBox[ids[x]] < trigBox[ids[y]]; });
         std::vector<QueryItemBox> runBoxes;
-        std::vector<uint32_t> runIds;
+        std::vector<uint32_t> runItems;
+        BoxHierarchy grouping;
         for (size_t from = 0; from < byTreeBox.size();) {
-            size_t to = from;
+            const uint32_t treeBox = trigBox[ids[byTreeBox[from]]];
             runBoxes.clear();
-            runIds.clear();
-            for (; to < byTreeBox.size() && trigBox[ids[byTreeBox[to]]] == trigBox[ids[byTreeBox[from]]]; ++to) {
-                runBoxes.push_back(boxes[byTreeBox[to]]);
-                runIds.push_back(ids[byTreeBox[to]]);
+            runItems.clear();
+            for (; from < byTreeBox.size() && trigBox[ids[byTreeBox[from]]] == treeBox; ++from) {
+                runBoxes.push_back(boxes[byTreeBox[from]]);
+                runItems.push_back(byTreeBox[from]);
             }
-            from = to;
-            group(runBoxes, runIds, [&](const BoxHierarchy& grouping, const BoxHierarchy::Node& leaf) {
-                segtest::TriangleBlock block;
+            SegmentBlock head{};
+            head.pathCount = uint8_t(shape.PathHead(treeBox, head.path, kHeadBoxes, &head.pathNested, &head.pathUp));
+            grouping.Build(runBoxes, runItems, 4, false);
+            grouping.ForEachLeaf([&](const BoxHierarchy::Node& leaf) {
+                SegmentBlock block = head;
                 for (uint32_t lane = 0; lane < 4; ++lane) {
-                    const uint32_t id = grouping.IdAt(leaf.start + std::min(lane, leaf.count - 1));
-                    block.Set(int(lane), PrepOf(id), lane < leaf.count ? id : kNoSlot);
+                    const uint32_t item = grouping.IdAt(leaf.start + std::min(lane, leaf.count - 1));
+                    const level_triangle* t = trigs[ids[item]];
+                    const vector_type corners[3] = {t->vertexPtrs[0]->pos, t->vertexPtrs[1]->pos,
+                                                    t->vertexPtrs[2]->pos};
+                    block.tris.Set(int(lane), corners, lane < leaf.count ? ids[item] : kNoSlot);
+                    block.normal[0][lane] = t->normal.x;
+                    block.normal[1][lane] = t->normal.y;
+                    block.normal[2][lane] = t->normal.z;
+                    if (lane < leaf.count) laneOf[item] = uint32_t(blocks.size()) * 4 + lane;
                 }
+                blockBoxes.push_back(QueryItemBox{{leaf.min[0], leaf.min[1], leaf.min[2]},
+                                                  {leaf.max[0], leaf.max[1], leaf.max[2]}});
                 blockNumbers.push_back(uint32_t(blocks.size()));
                 blocks.push_back(block);
             });
         }
-        group(cornerBoxes, cornerIds, [&](const BoxHierarchy& grouping, const BoxHierarchy::Node& leaf) {
+        grouping.Build(cornerBoxes, cornerItems, 4, true);
+        grouping.ForEachLeaf([&](const BoxHierarchy::Node& leaf) {
             CornerBlock block;
             for (uint32_t lane = 0; lane < 4; ++lane) {
                 const bool used = lane < leaf.count;
@@ -417,18 +455,17 @@ struct LevelQueries {
                     block.lo[k][lane] = used ? box->min[k] : INFINITY;
                     block.hi[k][lane] = used ? box->max[k] : -INFINITY;
                 }
-                block.slot[lane] = used ? grouping.IdAt(leaf.start + lane) : kNoSlot;
+                block.lane[lane] = used ? laneOf[grouping.IdAt(leaf.start + lane)] : kNoSlot;
             }
+            blockBoxes.push_back(
+                QueryItemBox{{leaf.min[0], leaf.min[1], leaf.min[2]}, {leaf.max[0], leaf.max[1], leaf.max[2]}});
             blockNumbers.push_back(kCornerItem | uint32_t(corners.size()));
             corners.push_back(block);
         });
         std::vector<uint32_t> leafOrder;
         segTree.Build(blockBoxes, blockNumbers, &leafOrder);
         std::vector<uint32_t> placeOf(blocks.size()), cornerPlaceOf(corners.size());
-        std::vector<uint32_t> slotOf(trigs.size(), kNoSlot);
         segBlocks.reserve(blocks.size());
-        segSlots.reserve(4 * blocks.size());
-        blockPaths.reserve(blocks.size());
         cornerBlocks.reserve(corners.size());
         for (uint32_t number : leafOrder) {
             if (number & kCornerItem) {
@@ -437,20 +474,11 @@ struct LevelQueries {
                 continue;
             }
             placeOf[number] = uint32_t(segBlocks.size());
-            segtest::TriangleBlock& block = segBlocks.emplace_back(blocks[number]);
-            blockPaths.push_back(shape.records[shape.RecordOf(trigBox[block.slot[0]])]);
-            // Lane l of block p has slot 4p + l (an empty lane's slot is unused).
-            for (uint32_t& lane : block.slot) {
-                const uint32_t slot = uint32_t(segSlots.size());
-                segSlots.push_back(lane == kNoSlot ? SlotInfo{} : SlotInfoOf(lane));
-                if (lane == kNoSlot) continue;
-                slotOf[lane] = slot;
-                lane = slot;
-            }
+            segBlocks.push_back(blocks[number]);
         }
         for (CornerBlock& block : cornerBlocks)
-            for (uint32_t& lane : block.slot)
-                if (lane != kNoSlot) lane = slotOf[lane];
+            for (uint32_t& lane : block.lane)
+                if (lane != kNoSlot) lane = placeOf[lane / 4] * 4 + lane % 4;
         segTree.Renumber([&](uint32_t number) {
             return number & kCornerItem ? kCornerItem | cornerPlaceOf[number & ~kCornerItem] : placeOf[number];
         });
@@ -604,9 +632,8 @@ LevelQueryMemory LevelQueriesMemory() {
     m.triangles = q.trigTree.MemoryBytes() + Held(q.trigCorners) + Held(q.trigComplete) + Held(q.trigs) +
                   Held(q.trigBox) + Held(q.trigNested) + Held(q.oddTrigs) + Held(w.bounds) + Held(w.links) +
                   Held(w.nested) + mapBytes;
-    m.segments = q.segTree.MemoryBytes() + Held(q.segBlocks) + Held(q.cornerBlocks) + Held(q.segSlots) +
-                 Held(w.records) + Held(w.recordOf) + Held(q.blockPaths) + Held(q.looseIds) +
-                 q.looseTree.MemoryBytes() + Held(q.segOdd);
+    m.segments = q.segTree.MemoryBytes() + Held(q.segBlocks) + Held(q.cornerBlocks) + Held(w.records) +
+                 Held(w.recordOf) + Held(q.looseIds) + q.looseTree.MemoryBytes() + Held(q.segOdd);
     m.points = q.edgeTree.MemoryBytes() + q.vertTree.MemoryBytes() + Held(q.edges) + Held(q.verts) +
                Held(q.oddEdges) + Held(q.oddVerts);
     return m;
@@ -685,31 +712,31 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
     // least as far from a as the point where the segment enters that box:
     // boxes entered beyond the nearest hit hold nothing nearer.
     float reach = INFINITY;
-    auto take = [&](const segtest::TrianglePrep& prep, const LevelQueries::SlotInfo& info,
-                    const TreeWalkShape::PathRecord& path) {
+    // marks() tells whether the walk marks the triangle's tree box.
+    auto take = [&](const segtest::TrianglePrep& prep, uint32_t id, const vector_type& ownMin,
+                    const vector_type& ownMax, const vector_type& normal, auto marks) {
         vector_type point;
         if (!segtest::PlaneCrossing(prep, a, dir, &point) || segtest::PointInTriangle(prep, point) != 1) return;
         // Whether the search gives a triangle matters only for the ones hit:
         // its own box and the walk's marks are looked at for those alone.
-        if (!own(info.min, info.max) || !q.shape.MarksOnPath(path, own, holdsAnEnd)) return;
+        if (!own(ownMin, ownMax) || !marks()) return;
         hit->any = true;
         const float d = vectorDistance(a, point);
-        if (hit->nearest && !(d < hit->distance || (d == hit->distance && info.id < nearestOrder))) return;
+        if (hit->nearest && !(d < hit->distance || (d == hit->distance && id < nearestOrder))) return;
         hit->nearest = true;
         hit->distance = d;
         hit->point = point;
-        hit->normal = info.normal;
-        nearestOrder = info.id;
+        hit->normal = normal;
+        nearestOrder = id;
         if (length > 0.0 && d < INFINITY)
             reach = std::min(reach, float((double(d) * (1.0 + kMarginScale) + margin) / length));
     };
-    // A slot's tree-box path is its block's.
-    auto takeSlot = [&](const segtest::TrianglePrep& prep, uint32_t slot) {
-        take(prep, q.segSlots[slot], q.blockPaths[slot / 4]);
-    };
     auto takeById = [&](uint32_t id) {
+        const level_triangle* t = q.trigs[id];
         const uint32_t record = q.shape.RecordOf(q.trigBox[id]);
-        take(q.PrepOf(id), q.SlotInfoOf(id), q.shape.records[record]);
+        take(q.PrepOf(id), id, t->boundingBox.min, t->boundingBox.max, t->normal, [&] {
+            return q.shape.MarksOnPath(nullptr, 0, 0, record, own, holdsAnEnd);
+        });
     };
     for (uint32_t id : q.segOdd) takeById(id);
     if (!q.looseTree.Empty()) {
@@ -717,46 +744,48 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
         q.looseTree.CollectNearSegment(pa, pb, margin, &q.found);
         for (uint32_t i : q.found) takeById(q.looseIds[i]);
     }
+    auto takeLane = [&](const LevelQueries::SegmentBlock& block, int lane) {
+        const uint32_t id = block.tris.slot[lane];
+        if (id == segtest::TriangleBlock::kNoSlot) return;
+        const vector_type corners[3] = {block.tris.Corner(lane, 0), block.tris.Corner(lane, 1),
+                                        block.tris.Corner(lane, 2)};
+        vector_type lo, hi;
+        LevelQueries::CornerBounds(corners, &lo, &hi);
+        const vector_type normal{block.normal[0][lane], block.normal[1][lane], block.normal[2][lane]};
+        take(segtest::PrepareTriangle(corners), id, lo, hi, normal, [&] {
+            return q.shape.MarksOnPath(block.path, block.pathCount, block.pathNested, block.pathUp, own, holdsAnEnd);
+        });
+    };
     const SegmentSlabs slabs(pa, pb, margin);
     q.segTree.VisitAlongSegment(
         slabs,
         [&](uint32_t number) {
             if (number & kCornerItem) {
                 // Far corners: the triangles whose corner box the segment meets.
-                const LevelQueries::CornerBlock& block = q.cornerBlocks[number & ~kCornerItem];
-                const float* lo[3] = {block.lo[0], block.lo[1], block.lo[2]};
-                const float* hi[3] = {block.hi[0], block.hi[1], block.hi[2]};
+                const LevelQueries::CornerBlock& corners = q.cornerBlocks[number & ~kCornerItem];
+                const float* lo[3] = {corners.lo[0], corners.lo[1], corners.lo[2]};
+                const float* hi[3] = {corners.hi[0], corners.hi[1], corners.hi[2]};
                 float entry[4];
                 for (int lanes = slabs.Test(lo, hi, reach, entry); lanes; lanes &= lanes - 1) {
-                    const uint32_t slot = block.slot[__builtin_ctz(unsigned(lanes))];
-                    // The corner's triangle lies in lane slot % 4 of block slot / 4.
-                    if (slot != segtest::TriangleBlock::kNoSlot) takeSlot(q.segBlocks[slot / 4].Lane(slot % 4), slot);
+                    const uint32_t at = corners.lane[__builtin_ctz(unsigned(lanes))];
+                    if (at != segtest::TriangleBlock::kNoSlot) takeLane(q.segBlocks[at / 4], int(at % 4));
                 }
                 return reach;
             }
-            const segtest::TriangleBlock& block = q.segBlocks[number];
+            const LevelQueries::SegmentBlock& block = q.segBlocks[number];
             // The block test gives the lanes the one-triangle test hits;
             // that test, run again on them, decides.
-            for (int lanes = segtest::BlockHits(block, a, dir); lanes; lanes &= lanes - 1) {
-                const uint32_t slot = block.slot[__builtin_ctz(unsigned(lanes))];
-                if (slot != segtest::TriangleBlock::kNoSlot)
-                    takeSlot(block.Lane(__builtin_ctz(unsigned(lanes))), slot);
-            }
+            for (int lanes = segtest::BlockHits(block.tris, a, dir); lanes; lanes &= lanes - 1)
+                takeLane(block, __builtin_ctz(unsigned(lanes)));
             return reach;
         },
         [&](uint32_t number) {
-            auto lines = [](const void* p, size_t bytes) {
-                const uintptr_t from = reinterpret_cast<uintptr_t>(p), to = from + bytes;
-                for (uintptr_t line = from & ~uintptr_t(63); line < to; line += 64)
-                    __builtin_prefetch(reinterpret_cast<const void*>(line));
-            };
-            if (number & kCornerItem) {
-                lines(&q.cornerBlocks[number & ~kCornerItem], sizeof(LevelQueries::CornerBlock));
-            } else {
-                lines(&q.segBlocks[number], sizeof(segtest::TriangleBlock));
-                lines(&q.segSlots[size_t(number) * 4], 4 * sizeof(LevelQueries::SlotInfo));
-                lines(&q.blockPaths[number], sizeof(TreeWalkShape::PathRecord));
-            }
+            const char* from = number & kCornerItem
+                                   ? reinterpret_cast<const char*>(&q.cornerBlocks[number & ~kCornerItem])
+                                   : reinterpret_cast<const char*>(&q.segBlocks[number]);
+            const size_t bytes = number & kCornerItem ? sizeof(LevelQueries::CornerBlock)
+                                                      : sizeof(LevelQueries::SegmentBlock);
+            for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(from + line);
         });
     return true;
 }

@@ -119,33 +119,26 @@ inline int PointInTriangle(const TrianglePrep& t, const vector_type& point) {
 }
 
 // Four triangles side by side for the segment-triangle test, one coordinate
-// of all four in a row: the first corner and the two edges from it as
-// PrepareTriangle makes them (the rest of the test's fixed parts is worked
-// out again from these, by the same operations, so it holds the same
-// floats). A lane without a triangle repeats another lane's data.
+// of all four in a row: the three corners as they are (the test's fixed
+// parts are worked out from them by the operations PrepareTriangle uses, so
+// they hold the same floats). A lane without a triangle repeats another
+// lane's corners.
 struct alignas(16) TriangleBlock {
-    float p0[3][4], u[3][4], v[3][4];
-    uint32_t slot[4];  // the owner's number of each lane's triangle; kNoSlot when none
+    float corner[3][3][4];  // [corner][axis][lane]
+    uint32_t slot[4];       // the owner's number of each lane's triangle; kNoSlot when none
 
     static constexpr uint32_t kNoSlot = 0xffffffffu;
 
-    void Set(int lane, const TrianglePrep& t, uint32_t number) {
-        const vector_type* parts[3] = {&t.p0, &t.u, &t.v};
-        float(*rows[3])[4] = {p0, u, v};
-        for (int f = 0; f < 3; ++f) {
-            rows[f][0][lane] = parts[f]->x;
-            rows[f][1][lane] = parts[f]->y;
-            rows[f][2][lane] = parts[f]->z;
+    void Set(int lane, const vector_type* corners, uint32_t number) {
+        for (int c = 0; c < 3; ++c) {
+            corner[c][0][lane] = corners[c].x;
+            corner[c][1][lane] = corners[c].y;
+            corner[c][2][lane] = corners[c].z;
         }
         slot[lane] = number;
     }
-    TrianglePrep Lane(int lane) const {
-        TrianglePrep t;
-        t.p0 = vector_type{p0[0][lane], p0[1][lane], p0[2][lane]};
-        t.u = vector_type{u[0][lane], u[1][lane], u[2][lane]};
-        t.v = vector_type{v[0][lane], v[1][lane], v[2][lane]};
-        t.n = Cross(t.u, t.v);
-        return t;
+    vector_type Corner(int lane, int c) const {
+        return vector_type{corner[c][0][lane], corner[c][1][lane], corner[c][2][lane]};
     }
 };
 
@@ -160,9 +153,13 @@ inline int BlockHits(const TriangleBlock& b, const vector_type& A, const vector_
     };
     const __m128 ax = _mm_set1_ps(A.x), ay = _mm_set1_ps(A.y), az = _mm_set1_ps(A.z);
     const __m128 dx = _mm_set1_ps(dir.x), dy = _mm_set1_ps(dir.y), dz = _mm_set1_ps(dir.z);
-    const __m128 p0x = _mm_load_ps(b.p0[0]), p0y = _mm_load_ps(b.p0[1]), p0z = _mm_load_ps(b.p0[2]);
-    const __m128 ux = _mm_load_ps(b.u[0]), uy = _mm_load_ps(b.u[1]), uz = _mm_load_ps(b.u[2]);
-    const __m128 vx = _mm_load_ps(b.v[0]), vy = _mm_load_ps(b.v[1]), vz = _mm_load_ps(b.v[2]);
+    const __m128 p0x = _mm_load_ps(b.corner[0][0]), p0y = _mm_load_ps(b.corner[0][1]),
+                 p0z = _mm_load_ps(b.corner[0][2]);
+    // u = p1 - p0, v = p2 - p0, as PrepareTriangle computes them
+    const __m128 ux = _mm_sub_ps(_mm_load_ps(b.corner[1][0]), p0x), uy = _mm_sub_ps(_mm_load_ps(b.corner[1][1]), p0y),
+                 uz = _mm_sub_ps(_mm_load_ps(b.corner[1][2]), p0z);
+    const __m128 vx = _mm_sub_ps(_mm_load_ps(b.corner[2][0]), p0x), vy = _mm_sub_ps(_mm_load_ps(b.corner[2][1]), p0y),
+                 vz = _mm_sub_ps(_mm_load_ps(b.corner[2][2]), p0z);
     // n = u × v, as Cross computes it
     const __m128 nx = _mm_sub_ps(_mm_mul_ps(uy, vz), _mm_mul_ps(uz, vy));
     const __m128 ny = _mm_sub_ps(_mm_mul_ps(uz, vx), _mm_mul_ps(ux, vz));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <utility>
@@ -251,6 +252,40 @@ TEST_F(QueryIndexTest, NearestSegmentHitIsTheWalksOneOnSeamsAndTies) {
     EXPECT_EQ(0.5f, vecDistance);
 }
 
+using Segments = std::vector<std::pair<vector_type, vector_type>>;
+
+// Segments along the normal through the centre of every `every`-th level
+// triangle, reaching d to either side, for each d.
+Segments SegmentsThroughCentres(int every, std::initializer_list<float> reaches) {
+    Segments segments;
+    int k = 0;
+    for (level_triangle* t = baseLT.next; t; t = t->next, ++k) {
+        if (k % every) continue;
+        const vector_type* p[3] = {&t->vertexPtrs[0]->pos, &t->vertexPtrs[1]->pos, &t->vertexPtrs[2]->pos};
+        const vector_type c = V((p[0]->x + p[1]->x + p[2]->x) / 3, (p[0]->y + p[1]->y + p[2]->y) / 3,
+                                (p[0]->z + p[1]->z + p[2]->z) / 3);
+        const vector_type n = t->normal;
+        for (float d : reaches)
+            segments.push_back(
+                {V(c.x + d * n.x, c.y + d * n.y, c.z + d * n.z), V(c.x - d * n.x, c.y - d * n.y, c.z - d * n.z)});
+    }
+    return segments;
+}
+
+// Expects the nearest hits of the search and of the walk to be the same on
+// every segment; gives how many segments the walk finds a hit on and how
+// many it finds none on.
+std::pair<int, int> ExpectTheWalksHits(const Segments& segments) {
+    const auto [indexed, walked] =
+        IndexedAndWalked(segments, [](const auto& s) { return NearestOnSegment(s.first, s.second); });
+    int hits = 0, misses = 0;
+    for (size_t q = 0; q < segments.size(); ++q) {
+        EXPECT_TRUE(indexed[q] == walked[q]) << "segment " << q;
+        (walked[q].hit ? hits : misses) += 1;
+    }
+    return {hits, misses};
+}
+
 // Tree boxes need not lie inside the box they were split from: here some
 // inner boxes are cut to half their extent, so that their children stick
 // out. A short segment through a triangle ends inside the triangle's tree
@@ -283,27 +318,45 @@ TEST_F(QueryIndexTest, ChildBoxesOutsideTheirParentsKeepTheWalksHits) {
         }
     }
     RebuildTreeIndex();
-    std::vector<std::pair<vector_type, vector_type>> segments;
-    int k = 0;
-    for (level_triangle* t = baseLT.next; t; t = t->next, ++k) {
-        if (k % 3) continue;
-        const vector_type* p[3] = {&t->vertexPtrs[0]->pos, &t->vertexPtrs[1]->pos, &t->vertexPtrs[2]->pos};
-        const vector_type c = V((p[0]->x + p[1]->x + p[2]->x) / 3, (p[0]->y + p[1]->y + p[2]->y) / 3,
-                                (p[0]->z + p[1]->z + p[2]->z) / 3);
-        const vector_type n = t->normal;
-        const float d = 0.01f;
-        segments.push_back({V(c.x + d * n.x, c.y + d * n.y, c.z + d * n.z), V(c.x - d * n.x, c.y - d * n.y, c.z - d * n.z)});
-    }
-    const auto [indexed, walked] =
-        IndexedAndWalked(segments, [](const auto& s) { return NearestOnSegment(s.first, s.second); });
-    int hits = 0, hidden = 0;
-    for (size_t q = 0; q < segments.size(); ++q) {
-        EXPECT_TRUE(indexed[q] == walked[q]) << "segment " << q;
-        (walked[q].hit ? hits : hidden) += 1;
-    }
+    const auto [hits, hidden] = ExpectTheWalksHits(SegmentsThroughCentres(3, {0.01f}));
     // Both kinds are there: triangles the walk reaches and ones it does not.
     EXPECT_GT(hits, 100);
     EXPECT_GT(hidden, 20);
+}
+
+// A triangle's own box is mostly the bounds of its corners, but the walk
+// tests whatever box the triangle holds. Here every other triangle's box is
+// cut to a part of it or grown beyond its corners after the build: a
+// segment through the triangle that misses the cut box gives no hit, and a
+// hit beside the triangle's corners stays a hit only while the grown box
+// is touched.
+TEST_F(QueryIndexTest, OwnBoxesOtherThanTheCornersBoundsKeepTheWalksHits) {
+    editMode = 4;
+    ReturnToNothing(0);
+    InitObjectList();
+    BuildRandomLevel(3000, 41);
+    int k = 0;
+    for (level_triangle* t = baseLT.next; t; t = t->next, ++k) {
+        AABB& own = t->boundingBox;
+        const vector_type extent = V(own.max.x - own.min.x, own.max.y - own.min.y, own.max.z - own.min.z);
+        switch (k % 4) {
+            case 1:  // the lower quarter on its longest axis
+                if (extent.x >= extent.y && extent.x >= extent.z) own.max.x = own.min.x + extent.x / 4;
+                else if (extent.y >= extent.z) own.max.y = own.min.y + extent.y / 4;
+                else own.max.z = own.min.z + extent.z / 4;
+                break;
+            case 3:  // grown on every side
+                own.min = V(own.min.x - 0.5f, own.min.y - 0.5f, own.min.z - 0.5f);
+                own.max = V(own.max.x + 0.5f, own.max.y + 0.5f, own.max.z + 0.5f);
+                break;
+            default:
+                break;
+        }
+    }
+    RebuildTreeIndex();
+    const auto [hits, misses] = ExpectTheWalksHits(SegmentsThroughCentres(1, {0.01f, 2.0f}));
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(misses, 50);
 }
 
 // The segment-triangle test also counts a hit at the far corner p1 + p2 - p0

@@ -131,7 +131,7 @@ TEST_F(SegmentTest, FourTriangleTestAgreesWithTheOneTriangleTest) {
     for (size_t first = 0; first < tris.size(); first += 4) {
         segtest::TriangleBlock block;
         for (int lane = 0; lane < 4; ++lane)
-            block.Set(lane, segtest::PrepareTriangle(tris[(first + lane) % tris.size()].data()), uint32_t(lane));
+            block.Set(lane, tris[(first + lane) % tris.size()].data(), uint32_t(lane));
         for (const auto& [a, b] : segments) {
             const int lanes = segtest::BlockHits(block, a, segtest::Sub(b, a));
             for (int lane = 0; lane < 4; ++lane) {
