@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -102,6 +103,14 @@ int Describe(const char* path) {
     mesh_edge* e = baseEdge.next;
     level_triangle* t = baseLT.next;
     while (v || e || t) {
+        // An importer makes its records side by side, in list order: the
+        // memory a few records on is asked for before the walk gets there
+        // (a guess, and only a prefetch: a record that lies elsewhere is
+        // read as it comes).
+        __builtin_prefetch(reinterpret_cast<const char*>(v) + 8 * sizeof(mesh_vert));
+        const char* ahead = reinterpret_cast<const char*>(t) + 16 * sizeof(level_triangle);
+        __builtin_prefetch(ahead + offsetof(level_triangle, roverudeMaterial));
+        __builtin_prefetch(ahead + offsetof(level_triangle, next));
         if (v) {
             if (vertices == 0) {
                 lo = hi = v->pos;

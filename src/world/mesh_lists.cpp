@@ -5,6 +5,7 @@
 #include "world/KVE_Mesh.h"
 #include "world/mesh_record_pool.h"
 #include "world/tree_index.h"
+#include "world/vector_math_inline.h"
 
 namespace {
 template <typename T>
@@ -47,7 +48,9 @@ level_triangle* SetUpLevelTriangle(level_triangle* t, mesh_vert* a, mesh_vert* b
     t->vertexPtrs[1] = b;
     t->vertexPtrs[2] = c;
     t->visible = 1;
-    t->normal = GetNormalOfTrig(a->pos, b->pos, c->pos);
+    // GetNormalOfTrig's arithmetic, inline: an import makes a triangle per
+    // face, and the call's three corners passed by value went through memory.
+    t->normal = vecmath::NormalOfTrig(a->pos, b->pos, c->pos);
     return t;
 }
 
