@@ -25,6 +25,14 @@ mesh_vert* ImportBatch::AddVertex(vector_type pos) {
     return v;
 }
 
+void ImportBatch::DropTriangles() {
+    FreeMeshRecordChain(trigs_.first);
+    FreeMeshRecordChain(edges_.first);
+    trigs_ = {};
+    edges_ = {};
+    refused_ = 0;
+}
+
 level_triangle* ImportBatch::AddTriangle(long a, long b, long c) {
     mesh_vert* va = Vertex(a);
     mesh_vert* vb = Vertex(b);

@@ -32,6 +32,9 @@ public:
     // The batch's triangles in order, linked through `next` (null when none).
     level_triangle* FirstTriangle() const { return trigs_.first; }
     int Refused() const { return refused_; }
+    // Frees the triangles and edges made so far (the vertices stay) and
+    // forgets the refused ones.
+    void DropTriangles();
 
     // Clears `selected` on the level's vertices when asked, appends the new
     // vertices, renumbers all level vertices, appends triangles and edges.

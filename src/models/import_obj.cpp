@@ -83,12 +83,12 @@ char KeyStart(const char* line) {
 bool ParseCorner(const char* s, long* v, long* t, const char** after) {
     *v = *t = 0;
     const char* end;
-    *v = ParseLongAt(s, &end);
+    *v = ParseLongInLine(s, &end);
     *after = end;
     if (end == s) return false;
     if (*end == '/' && !IsFieldBlank(end[1])) {
         const char* ts = end + 1;
-        long tv = ParseLongAt(ts, &end);
+        long tv = ParseLongInLine(ts, &end);
         if (end != ts) *t = tv;
         *after = end;
     }
@@ -125,6 +125,92 @@ void ReadLibrary(const std::string& folder, const std::string& path, const char*
     std::fclose(f);
 }
 
+// Texture coordinates of the file by number.
+struct TexCoord {
+    float u, v;
+};
+
+// The faces of a file: each face line becomes a fan of triangles in the
+// batch, with the corners' texture coordinates.
+class FaceMaker {
+public:
+    FaceMaker(ImportBatch* batch, const GrowingArray<TexCoord>* coords) : batch_(batch), coords_(coords) {}
+
+    // One "f" line's rest (a line of the reader); the triangles made get
+    // `texture`. Null when none was made, else the first.
+    level_triangle* Add(const char* rest, unsigned int texture) {
+        vi_.clear();
+        ti_.clear();
+        const char* p = rest;
+        for (;;) {
+            p = SkipBlanks(p);
+            if (!*p) break;
+            long v, t;
+            if (!ParseCorner(p, &v, &t, &p)) {
+                ++unreadable_;
+                return nullptr;
+            }
+            // The rest of the field (a normal's number) is not used.
+            while (*p && !IsFieldBlank(*p)) ++p;
+            // A negative number or one beyond the count read so far means
+            // another vertex once more are read.
+            if (v < 0 || size_t(v) > batch_->VertexCount() || t < 0 || size_t(t) > coords_->Size())
+                countDependent_ = true;
+            vi_.push_back(ToIndex(v, batch_->VertexCount()));
+            ti_.push_back(t == 0 ? -1 : ToIndex(t, coords_->Size()));
+        }
+        if (vi_.size() < 3) {
+            ++unreadable_;
+            return nullptr;
+        }
+        level_triangle* first = nullptr;
+        // Polygons with more corners are split into a fan of triangles.
+        for (size_t k = 1; k + 1 < vi_.size(); ++k) {
+            const size_t c[3] = {0, k, k + 1};
+            level_triangle* tri = batch_->AddTriangle(vi_[c[0]], vi_[c[1]], vi_[c[2]]);
+            if (!tri) continue;
+            if (!first) first = tri;
+            tri->theTexture = texture;
+            for (int j = 0; j < 3; ++j) {
+                long t = ti_[c[j]];
+                if (t >= 0 && size_t(t) < coords_->Size()) {
+                    tri->u[j] = (*coords_)[size_t(t)].u;
+                    tri->v[j] = 1.0f - (*coords_)[size_t(t)].v;
+                } else if (t != -1) {
+                    ++badCorners_;
+                }
+            }
+        }
+        return first;
+    }
+    int Unreadable() const { return unreadable_; }
+    int BadCorners() const { return badCorners_; }
+    // Whether a face made so far would name other vertices or texture
+    // coordinates if more were read after it.
+    bool CountDependent() const { return countDependent_; }
+    // Forgets the lines counted so far (their triangles were dropped).
+    void ForgetCounts() {
+        unreadable_ = badCorners_ = 0;
+        countDependent_ = false;
+    }
+
+private:
+    ImportBatch* batch_;
+    const GrowingArray<TexCoord>* coords_;
+    std::vector<long> vi_, ti_;
+    int unreadable_ = 0;
+    int badCorners_ = 0;
+    bool countDependent_ = false;
+};
+
+// A "usemtl" line met while faces are made in the first pass: its material
+// name and the first triangle made after it (null while none). Its texture
+// is known only once the library is read.
+struct MaterialRun {
+    std::string name;
+    level_triangle* first;
+};
+
 // Reads the file and merges its records into the level; true when it added
 // any. Its tables and read buffer are gone when it returns, before the
 // level is regenerated.
@@ -138,36 +224,63 @@ bool MergeObjFile(char* fileName, float scaleFactor) {
 
     ImportBatch batch;
     // Texture coordinates by number, grown without copies.
-    struct TexCoord {
-        float u, v;
-    };
     GrowingArray<TexCoord> coords;
     bool coordsFull = false;
     int unreadable = 0;
+    FaceMaker faces(&batch, &coords);
     TextLineReader lines(f);
-    // First pass: vertices, texture coordinates, the material library. The
-    // second pass starts at the first line it can use.
+    // First pass: vertices, texture coordinates, the material library. A
+    // face's numbers count among all the file's vertices and texture
+    // coordinates, and it takes the texture its material has in the library
+    // the file names last. The faces are made in this pass too, as they
+    // come, and get their textures after it; but when a vertex or texture
+    // coordinate follows a face that named one by a negative number or by
+    // one not yet read, the triangles made so far are dropped and a second
+    // pass makes all faces, starting at the first line it can use. Files
+    // mostly name what precedes a face: one pass reads them.
     long secondPassFrom = -1;
+    bool facesInFirstPass = true;
+    std::vector<MaterialRun> runs;
+    auto dropFirstPassFaces = [&]() {
+        if (!facesInFirstPass) return;
+        facesInFirstPass = false;
+        batch.DropTriangles();
+        faces.ForgetCounts();
+        runs.clear();
+    };
     while (char* line = lines.Next()) {
         const char first = KeyStart(line);
-        if (secondPassFrom < 0 && (first == 'u' || first == 'f')) secondPassFrom = lines.LineOffset();
+        if (first == 'f' || first == 'u') {
+            if (secondPassFrom < 0) secondPassFrom = lines.LineOffset();
+            if (!facesInFirstPass) continue;
+            if (first == 'u') {
+                KeyAndRest kr(line);
+                if (kr.Is("usemtl")) runs.push_back(MaterialRun{std::string(kr.rest, kr.restLength), nullptr});
+            } else if (const char* rest = RestIfKey(line, "f")) {
+                level_triangle* made = faces.Add(rest, 0);
+                if (made && !runs.empty() && !runs.back().first) runs.back().first = made;
+            }
+            continue;
+        }
         if (first != 'v' && first != 'm') continue;
         if (const char* rest = RestIfKey(line, "v")) {
+            if (faces.CountDependent()) dropFirstPassFaces();
             const char* p = rest;
             float x, y, z;
-            if (NextFloatField(&p, &x) && NextFloatField(&p, &y) && NextFloatField(&p, &z)) {
+            if (NextFloatInLine(&p, &x) && NextFloatInLine(&p, &y) && NextFloatInLine(&p, &z)) {
                 batch.AddVertex(FileUnitsToWorld(x, y, z, scaleFactor));
             } else {
                 ++unreadable;
                 batch.AddMissingVertex();
             }
         } else if (const char* vtRest = RestIfKey(line, "vt")) {
+            if (faces.CountDependent()) dropFirstPassFaces();
             const char* p = vtRest;
             const char *s1, *e1, *s2, *e2;
             float u = 0, w = 0;
             // With two fields each coordinate is kept as far as it was read.
-            if (!NextField(&p, &s1, &e1) || !NextField(&p, &s2, &e2) || !ParseFloatRange(s1, e1, &u) ||
-                !ParseFloatRange(s2, e2, &w))
+            if (!NextField(&p, &s1, &e1) || !NextField(&p, &s2, &e2) || !ParseFloatRangeInLine(s1, e1, &u) ||
+                !ParseFloatRangeInLine(s2, e2, &w))
                 ++unreadable;
             // Once memory runs out no later coordinate is kept either, so
             // that none takes the number of a lost one: corners naming them
@@ -189,68 +302,41 @@ bool MergeObjFile(char* fileName, float scaleFactor) {
     std::unordered_map<std::string, unsigned int> textureOf;
     textureOf.reserve(mats.size());
     for (const ObjMaterial& m : mats) textureOf[m.name] = m.texture;
+    auto textureNamed = [&](const std::string& name) -> unsigned int {
+        if (!libraryRead) return 0;
+        auto found = textureOf.find(name);
+        return found == textureOf.end() ? 0 : found->second;
+    };
 
-    // Second pass: faces with the current material's texture.
-    if (secondPassFrom >= 0) lines.SeekToLine(secondPassFrom);
-    unsigned int texture = 0;
-    int badCorners = 0;
-    std::vector<long> vi, ti;
-    std::string name;
-    while (secondPassFrom >= 0) {
-        char* line = lines.Next();
-        if (!line) break;
-        const char first = KeyStart(line);
-        if (first != 'u' && first != 'f') continue;
-        if (first == 'u') {
-            KeyAndRest kr(line);
-            if (!kr.Is("usemtl")) continue;
-            texture = 0;
-            if (libraryRead) {
+    if (facesInFirstPass) {
+        // Each run's triangles (up to the next run's first) take its
+        // material's texture; they were made with none.
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const unsigned int texture = textureNamed(runs[r].name);
+            if (texture == 0 || !runs[r].first) continue;
+            level_triangle* stop = nullptr;
+            for (size_t n = r + 1; n < runs.size() && !stop; ++n) stop = runs[n].first;
+            for (level_triangle* t = runs[r].first; t != stop; t = t->next) t->theTexture = texture;
+        }
+    } else if (secondPassFrom >= 0) {
+        // Second pass: faces with the current material's texture.
+        lines.SeekToLine(secondPassFrom);
+        unsigned int texture = 0;
+        std::string name;
+        while (char* line = lines.Next()) {
+            const char first = KeyStart(line);
+            if (first == 'u') {
+                KeyAndRest kr(line);
+                if (!kr.Is("usemtl")) continue;
                 name.assign(kr.rest, kr.restLength);
-                auto found = textureOf.find(name);
-                if (found != textureOf.end()) texture = found->second;
-            }
-        } else if (const char* rest = RestIfKey(line, "f")) {
-            vi.clear();
-            ti.clear();
-            const char* p = rest;
-            bool ok = true;
-            for (;;) {
-                p = SkipBlanks(p);
-                if (!*p) break;
-                long v, t;
-                if (!ParseCorner(p, &v, &t, &p)) {
-                    ok = false;
-                    break;
-                }
-                // The rest of the field (a normal's number) is not used.
-                while (*p && !IsFieldBlank(*p)) ++p;
-                vi.push_back(ToIndex(v, batch.VertexCount()));
-                ti.push_back(t == 0 ? -1 : ToIndex(t, coords.Size()));
-            }
-            if (!ok || vi.size() < 3) {
-                ++unreadable;
-                continue;
-            }
-            // Polygons with more corners are split into a fan of triangles.
-            for (size_t k = 1; k + 1 < vi.size(); ++k) {
-                const size_t c[3] = {0, k, k + 1};
-                level_triangle* tri = batch.AddTriangle(vi[c[0]], vi[c[1]], vi[c[2]]);
-                if (!tri) continue;
-                tri->theTexture = texture;
-                for (int j = 0; j < 3; ++j) {
-                    long t = ti[c[j]];
-                    if (t >= 0 && size_t(t) < coords.Size()) {
-                        tri->u[j] = coords[size_t(t)].u;
-                        tri->v[j] = 1.0f - coords[size_t(t)].v;
-                    } else if (t != -1) {
-                        ++badCorners;
-                    }
-                }
+                texture = textureNamed(name);
+            } else if (first == 'f') {
+                if (const char* rest = RestIfKey(line, "f")) faces.Add(rest, texture);
             }
         }
     }
     std::fclose(f);
+    unreadable += faces.Unreadable();
     char msg[160];
     if (unreadable) {
         std::snprintf(msg, sizeof(msg), "%d lines could not be read.", unreadable);
@@ -261,8 +347,9 @@ bool MergeObjFile(char* fileName, float scaleFactor) {
                       batch.Refused());
         ReportImportProblem(fileName, msg);
     }
-    if (badCorners) {
-        std::snprintf(msg, sizeof(msg), "%d corners name texture coordinates that do not exist.", badCorners);
+    if (faces.BadCorners()) {
+        std::snprintf(msg, sizeof(msg), "%d corners name texture coordinates that do not exist.",
+                      faces.BadCorners());
         ReportImportProblem(fileName, msg);
     }
     const bool any = !batch.Empty();

@@ -18,7 +18,7 @@ bool NextIntField(const char** cursor, int* out) {
     const char *start, *stop;
     if (!NextField(cursor, &start, &stop)) return false;
     const char* end;
-    const long v = ParseLongAt(start, &end);
+    const long v = ParseLongInLine(start, &end);
     if (end == start || v < INT_MIN || v > INT_MAX) return false;
     *out = int(v);
     return true;
@@ -63,7 +63,7 @@ void ImportRidevudaModel(char* fileName, float scaleFactor) {
             break;
         }
         float x, y, z;
-        if (!NextFloatField(&p, &x) || !NextFloatField(&p, &y) || !NextFloatField(&p, &z)) {
+        if (!NextFloatInLine(&p, &x) || !NextFloatInLine(&p, &y) || !NextFloatInLine(&p, &z)) {
             ++unreadable;
             batch.AddMissingVertex();
             continue;
@@ -97,7 +97,7 @@ void ImportRidevudaModel(char* fileName, float scaleFactor) {
         bool uvOk = true;
         for (int k = 0; uvOk && k < 6; ++k) uvOk = NextField(&q, &fs[k], &fe[k]);
         float c[6] = {};
-        for (int k = 0; uvOk && k < 6; ++k) uvOk = ParseFloatRange(fs[k], fe[k], &c[k]);
+        for (int k = 0; uvOk && k < 6; ++k) uvOk = ParseFloatRangeInLine(fs[k], fe[k], &c[k]);
         if (!ok) {
             ++unreadable;
             continue;

@@ -48,7 +48,7 @@ const char* FindLineEnd(const char* p, const char* end) {
 
 }  // namespace
 
-TextLineReader::TextLineReader(FILE* f) : file_(f), buffer_(kBlockSize + 1) { longLine_[0] = '\0'; }
+TextLineReader::TextLineReader(FILE* f) : file_(f), buffer_(kBlockSize + 1 + kLineSlack) { longLine_[0] = '\0'; }
 
 void TextLineReader::Rewind() { SeekToLine(0); }
 
@@ -125,10 +125,34 @@ bool StrtofField(const char* start, const char* stop, float* out) {
     return true;
 }
 
+// Adds the run of decimal digits at p to m (m = m * 10^count + run) and
+// returns where the run ends; `*count` grows by its length. With `kWide`
+// the digits are read eight at a time (p must lie in a reader's line).
+template <bool kWide>
+const char* AddDigits(const char* p, uint64_t* m, int* count) {
+    if (kWide) {
+        static const uint64_t kScale[] = {1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000};
+        for (;;) {
+            uint64_t run;
+            const int n = DigitRun8(p, &run);
+            *m = *m * kScale[n] + run;
+            *count += n;
+            p += n;
+            if (n < 8) return p;
+        }
+    }
+    const char* from = p;
+    for (; IsDecimalDigit(*p); ++p) *m = *m * 10 + unsigned(*p - '0');
+    *count += int(p - from);
+    return p;
+}
+
 // The plain decimal at the start of a field, when it is one that is read
 // here exactly as strtof reads it; false when strtof must read the field.
 // Reads no further than the field's first character that is not part of the
-// number (`*end`).
+// number (`*end`); with `kWide`, looks at up to eight bytes beyond it.
+template <bool kWide>
 bool PlainDecimal(const char* start, float* out, const char** end) {
     // Plain decimals with at most 24 bits of digits (after dropping trailing
     // zeros of the fraction) and at most ten fraction digits: the quotient of
@@ -138,17 +162,12 @@ bool PlainDecimal(const char* start, float* out, const char** end) {
     const char* p = start;
     bool negative = false;
     if (*p == '-' || *p == '+') negative = *p++ == '-';
-    const char* digitsFrom = p;
     // Up to 18 digits in all, the digits go straight into m.
     uint64_t m = 0;
-    for (; IsDecimalDigit(*p); ++p) m = m * 10 + unsigned(*p - '0');
-    const int intCount = int(p - digitsFrom);
+    int intCount = 0;
+    p = AddDigits<kWide>(p, &m, &intCount);
     int fraction = 0;
-    if (*p == '.') {
-        const char* fractionFrom = ++p;
-        for (; IsDecimalDigit(*p); ++p) m = m * 10 + unsigned(*p - '0');
-        fraction = int(p - fractionFrom);
-    }
+    if (*p == '.') p = AddDigits<kWide>(p + 1, &m, &fraction);
     // More digits than m holds: strtof reads the field.
     if (intCount + fraction > 18) return false;
     if ((intCount == 0 && fraction == 0) || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X') return false;
@@ -166,14 +185,9 @@ bool PlainDecimal(const char* start, float* out, const char** end) {
     *end = p;
     return true;
 }
-}  // namespace
 
-bool ParseFloatRange(const char* start, const char* stop, float* out) {
-    const char* end;
-    return PlainDecimal(start, out, &end) || StrtofField(start, stop, out);
-}
-
-bool NextFloatField(const char** cursor, float* out) {
+template <bool kWide>
+bool NextFloat(const char** cursor, float* out) {
     // The field's end is looked for after the number: mostly it is there.
     const char* start = SkipBlanks(*cursor);
     if (!*start) {
@@ -181,9 +195,24 @@ bool NextFloatField(const char** cursor, float* out) {
         return false;
     }
     const char* stop;
-    const bool plain = PlainDecimal(start, out, &stop);
+    const bool plain = PlainDecimal<kWide>(start, out, &stop);
     if (!plain) stop = start;
     while (*stop && !IsFieldBlank(*stop)) ++stop;
     *cursor = stop;
     return plain || StrtofField(start, stop, out);
 }
+}  // namespace
+
+bool ParseFloatRange(const char* start, const char* stop, float* out) {
+    const char* end;
+    return PlainDecimal<false>(start, out, &end) || StrtofField(start, stop, out);
+}
+
+bool ParseFloatRangeInLine(const char* start, const char* stop, float* out) {
+    const char* end;
+    return PlainDecimal<true>(start, out, &end) || StrtofField(start, stop, out);
+}
+
+bool NextFloatField(const char** cursor, float* out) { return NextFloat<false>(cursor, out); }
+
+bool NextFloatInLine(const char** cursor, float* out) { return NextFloat<true>(cursor, out); }

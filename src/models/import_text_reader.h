@@ -8,10 +8,18 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "KVE.h"
+
+// A line handed out by TextLineReader is followed, after its terminating
+// NUL, by at least kLineSlack readable bytes (of no meaning). The "InLine"
+// number readers below rely on it: they look at eight bytes at a time and
+// may load bytes past a line's end, of which they use none.
+constexpr size_t kLineSlack = 16;
 
 class TextLineReader {
 public:
@@ -40,7 +48,7 @@ private:
     bool eof_ = false;
     long bufferOffset_ = 0;  // file offset of buffer_[0]
     long lineOffset_ = 0;
-    char longLine_[kRead1LineSize];
+    char longLine_[kRead1LineSize + kLineSlack] = {};
 };
 
 inline bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
@@ -105,4 +113,60 @@ inline long ParseLongAt(const char* s, const char** end) {
     if (over) return negative ? LONG_MIN : LONG_MAX;
     return negative ? (v == (unsigned long)LONG_MAX + 1ul ? LONG_MIN : -long(v)) : long(v);
 }
+
+// How many of the eight bytes at p, from the first, are decimal digits
+// (0 to 8), and the value of those digits in `*value`. Reads all eight
+// bytes: p must have eight readable bytes (kLineSlack in a reader's line).
+// One word is looked at instead of a branch per digit, whose end a number
+// of varying length would make the processor mispredict.
+inline int DigitRun8(const char* p, uint64_t* value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kThrees = 0x3030303030303030ull;
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    // A byte is a digit when its high half is 3 before and after adding 6.
+    // A carry out of a byte goes into the byte after it, which only matters
+    // after the first byte that is no digit.
+    const uint64_t other = ((w & kHigh) ^ kThrees) | (((w + 0x0606060606060606ull) & kHigh) ^ kThrees);
+    const int n = other ? __builtin_ctzll(other) / 8 : 8;
+    if (n == 0) {
+        *value = 0;
+        return 0;
+    }
+    // The digits' values (no borrow reaches them: only bytes after them can
+    // be below '0'), moved to the high end behind leading zeros, then
+    // combined pairwise: first digit in the lowest byte.
+    uint64_t d = (w - kThrees) << (8 * (8 - n));
+    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
+    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+    d = (d * 10000 + (d >> 32)) & 0x00000000FFFFFFFFull;
+    *value = d;
+    return n;
+#else
+    uint64_t v = 0;
+    int n = 0;
+    while (n < 8 && IsDecimalDigit(p[n])) v = v * 10 + unsigned(p[n++] - '0');
+    *value = v;
+    return n;
+#endif
+}
+
+// ParseLongAt for text with kLineSlack readable bytes after its end (a line
+// of TextLineReader): numbers of up to seven digits are read a word at a
+// time, others as ParseLongAt reads them.
+inline long ParseLongInLine(const char* s, const char** end) {
+    const char* p = s;
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    uint64_t v;
+    const int n = DigitRun8(p, &v);
+    if (n == 0 || n == 8) return ParseLongAt(s, end);
+    *end = p + n;
+    return negative ? -long(v) : long(v);
+}
+// NextFloatField and ParseFloatRange for a line of TextLineReader (text
+// with kLineSlack readable bytes after its end): the same results, the
+// digits read a word at a time.
+bool NextFloatInLine(const char** cursor, float* out);
+bool ParseFloatRangeInLine(const char* start, const char* stop, float* out);
 

@@ -335,3 +335,85 @@ TEST_F(ImportTest, TextFormatsDivideBy660ThenScale) {
         }
     }
 }
+
+namespace {
+// The level's triangles as "x x x" of their corners' vertices (vertex k of
+// the files below lies at x = k) and the corners' u, "; " between them.
+std::string TrianglesByVertexAndU() {
+    std::string out;
+    char buf[96];
+    for (level_triangle* t = baseLT.next; t; t = t->next) {
+        std::snprintf(buf, sizeof(buf), "%s%g %g %g/%g %g %g", out.empty() ? "" : "; ", t->vertexPtrs[0]->pos.x,
+                      t->vertexPtrs[1]->pos.x, t->vertexPtrs[2]->pos.x, t->u[0], t->u[1], t->u[2]);
+        out += buf;
+    }
+    return out;
+}
+}  // namespace
+
+TEST_F(ImportTest, ObjFaceNumbersCountAmongAllTheFilesVerticesWhereverTheFaceStands) {
+    KVE_CopyString(routePath, scratch.c_str());
+    std::string v[7];
+    for (int k = 1; k < 7; ++k) v[k] = "v " + std::to_string(k * 660) + " 0 0\n";
+    struct Case {
+        const char* name;
+        std::string obj;
+        const char* triangles;
+        const char* console;  // a message part that must be there (or null)
+    } cases[] = {
+        {"objects one after another", v[1] + v[2] + v[3] + "f 1 2 3\n" + v[4] + v[5] + v[6] + "f 4 5 6\nf 1 5 6\n",
+         "1 2 3/0 0 0; 4 5 6/0 0 0; 1 5 6/0 0 0", nullptr},
+        {"a vertex read after the face", v[1] + v[2] + "f 1 2 3\n" + v[3], "1 2 3/0 0 0", nullptr},
+        {"negative numbers from the file's last vertex", v[1] + v[2] + v[3] + "f -1 -2 -3\n" + v[4],
+         "4 3 2/0 0 0", nullptr},
+        {"a fan before its vertices", "f 1 2 3 4\n" + v[1] + v[2] + v[3] + v[4], "1 2 3/0 0 0; 1 3 4/0 0 0",
+         nullptr},
+        {"a texture coordinate read after the face",
+         v[1] + v[2] + v[3] + "vt 0.25 0\nf 1/2 2/1 3/2\nvt 0.5 0\n", "1 2 3/0.5 0.25 0.5", nullptr},
+        {"a face refused before and after the vertex it needs", v[1] + v[2] + "f 1 2 9\nf 1 2 -9\n" + v[3],
+         "", "2 triangles name vertices that do not exist"},
+        {"unreadable faces counted once", v[1] + v[2] + v[3] + "f a b c\nf 1 2 -4\n" + v[4],
+         "1 2 1/0 0 0", "1 lines could not be read."},
+        {"corners counted once", v[1] + v[2] + v[3] + "vt 1 0\nf 1/1 2/3 3/3\n" + v[4],
+         "1 2 3/1 0 0", "2 corners name texture coordinates"},
+    };
+    for (const Case& c : cases) {
+        ResetEngine();
+        Import(WriteFile("order.obj", c.obj));
+        EXPECT_EQ(c.triangles, TrianglesByVertexAndU()) << c.name;
+        if (c.console) {
+            EXPECT_TRUE(ConsoleHas(c.console)) << c.name;
+        } else {
+            EXPECT_TRUE(console.empty()) << c.name << ": " << (console.empty() ? "" : console[0]);
+        }
+    }
+}
+
+TEST_F(ImportTest, ObjMaterialsTakeTheirTexturesFromTheLastLibraryTheFileNames) {
+    if (!kvetest::MakeGLWindowCurrent(64, 64)) GTEST_SKIP() << kvetest::GLWindowError();
+    KVE_CopyString(routePath, scratch.c_str());
+    const char* pngs[] = {"tex.png", "floor.png", "rgb.png"};
+    for (const char* png : pngs) WriteFile(png, kvetest::ReadFile(Fixture(png)));
+    WriteFile("first.mtl", "newmtl a\nmap_Kd tex.png\nnewmtl b\nmap_Kd floor.png\n");
+    WriteFile("second.mtl", "newmtl a\nmap_Kd rgb.png\nnewmtl b\nmap_Kd tex.png\n");
+    // Faces before any usemtl, materials with no face, a name the library
+    // lacks, and the library named again after the faces; the second file
+    // also has a vertex after a face that counts back from the last one.
+    const std::string faces =
+        "f 1 2 3\nusemtl a\nf 1 2 3\nf 1 2 3\nusemtl b\nusemtl a\nusemtl b\nf 1 2 3\nusemtl none\nf 1 2 3\n"
+        "usemtl a\nf 1 2 3\n";
+    const std::string head = "mtllib first.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (const std::string& obj :
+         {head + faces + "mtllib second.mtl\n", head + "f -1 -2 -3\n" + faces + "mtllib second.mtl\nv 0 0 1\n"}) {
+        ResetEngine();
+        Import(WriteFile("runs.obj", obj));
+        const unsigned int tex = GetTextureByName("tex.png"), rgb = GetTextureByName("rgb.png");
+        ASSERT_TRUE(tex != 0 && rgb != 0 && tex != rgb);
+        EXPECT_EQ(0u, GetTextureByName("floor.png"));  // only the second library was read
+        std::vector<unsigned int> got;
+        for (level_triangle* t : Triangles()) got.push_back(t->theTexture);
+        std::vector<unsigned int> expected = {0, rgb, rgb, tex, 0, rgb};
+        if (obj.find("f -1") != std::string::npos) expected.insert(expected.begin(), 0u);
+        EXPECT_EQ(expected, got) << obj;
+    }
+}

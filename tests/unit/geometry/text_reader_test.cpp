@@ -115,15 +115,47 @@ TEST_F(TextReaderTest, NumbersAreTheOnesTheCLibraryReads) {
         ASSERT_EQ(line.c_str() + 2 + field.size(), cursor) << field;
     }
 
+    // The readers of a reader's lines may look past the line's end: the
+    // bytes there are digits, which must not join the number.
+    auto inLine = [](const std::string& text) {
+        std::vector<char> line(text.begin(), text.end());
+        line.push_back('\0');
+        line.insert(line.end(), kLineSlack, '7');
+        return line;
+    };
+    for (const std::string& field : fields) {
+        if (field.find('\0') != std::string::npos) continue;
+        float expected = -1.0f, got = -1.0f;
+        const bool expectedOk = ParseFloatRange(field.data(), field.data() + field.size(), &expected);
+        std::vector<char> line = inLine(field);
+        ASSERT_EQ(expectedOk, ParseFloatRangeInLine(line.data(), line.data() + field.size(), &got)) << field;
+        if (expectedOk) {
+            ASSERT_EQ(0, std::memcmp(&expected, &got, sizeof(float))) << field;
+        }
+        if (field.empty() || field.find_first_of(" \t") != std::string::npos) continue;
+        line = inLine(" " + field);
+        const char* cursor = line.data();
+        ASSERT_EQ(expectedOk, NextFloatInLine(&cursor, &got)) << field;
+        if (expectedOk) {
+            ASSERT_EQ(0, std::memcmp(&expected, &got, sizeof(float))) << field;
+        }
+        ASSERT_EQ(line.data() + 1 + field.size(), cursor) << field;
+    }
+
     const char* integers[] = {"0",  "42", "-17", "+3", "007", "12/5", "9223372036854775807", "9223372036854775808",
                               "-9223372036854775808", "-99999999999999999999", "", "-", "/3", "\v9", "\f-2x",
                               "999999999999999999", "1000000000000000000", "-9223372036854775809",
-                              "000000000000000000000000042", "18446744073709551616"};
+                              "000000000000000000000000042", "18446744073709551616", "1", "-12", "123/4",
+                              "1234", "12345 6", "123456", "-1234567", "12345678", "123456789", "7/8/9"};
     for (const char* s : integers) {
         char* cEnd = nullptr;
         const long expected = std::strtol(s, &cEnd, 10);
         const char* end = nullptr;
         EXPECT_EQ(expected, ParseLongAt(s, &end)) << s;
         EXPECT_EQ(cEnd - s, end - s) << s;
+        // Every length of digit run up to a word and past it.
+        std::vector<char> line = inLine(s);
+        EXPECT_EQ(expected, ParseLongInLine(line.data(), &end)) << s;
+        EXPECT_EQ(cEnd - s, end - line.data()) << s;
     }
 }
