@@ -163,6 +163,11 @@ public:
             ++unreadable_;
             return nullptr;
         }
+        // A file's faces mostly go on along the vertices they name: the
+        // records a few numbers on, which later faces will read, are asked
+        // for now (only a prefetch: a guess that misses costs little).
+        for (long i : vi_)
+            if (const mesh_vert* ahead = batch_->Vertex(i + kVertexLookahead)) __builtin_prefetch(&ahead->pos);
         level_triangle* first = nullptr;
         // Polygons with more corners are split into a fan of triangles.
         for (size_t k = 1; k + 1 < vi_.size(); ++k) {
@@ -195,6 +200,7 @@ public:
     }
 
 private:
+    static constexpr long kVertexLookahead = 8;
     ImportBatch* batch_;
     const GrowingArray<TexCoord>* coords_;
     std::vector<long> vi_, ti_;
