@@ -148,29 +148,14 @@ const char* AddDigits(const char* p, uint64_t* m, int* count) {
     return p;
 }
 
-// The plain decimal at the start of a field, when it is one that is read
-// here exactly as strtof reads it; false when strtof must read the field.
-// Reads no further than the field's first character that is not part of the
-// number (`*end`); with `kWide`, looks at up to eight bytes beyond it.
-template <bool kWide>
-bool PlainDecimal(const char* start, float* out, const char** end) {
-    // Plain decimals with at most 24 bits of digits (after dropping trailing
-    // zeros of the fraction) and at most ten fraction digits: the quotient of
-    // two exact floats, rounded once, which is the correctly rounded value
-    // strtof gives too. Anything else goes to strtof.
+// The float of the decimal digits m with `fraction` of them after the
+// point, when it is one read here exactly as strtof reads it; false when
+// strtof must read the field. Plain decimals with at most 24 bits of digits
+// (after dropping trailing zeros of the fraction) and at most ten fraction
+// digits: the quotient of two exact floats, rounded once, which is the
+// correctly rounded value strtof gives too.
+inline bool ExactDecimal(uint64_t m, int fraction, bool negative, float* out) {
     static const float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    const char* p = start;
-    bool negative = false;
-    if (*p == '-' || *p == '+') negative = *p++ == '-';
-    // Up to 18 digits in all, the digits go straight into m.
-    uint64_t m = 0;
-    int intCount = 0;
-    p = AddDigits<kWide>(p, &m, &intCount);
-    int fraction = 0;
-    if (*p == '.') p = AddDigits<kWide>(p + 1, &m, &fraction);
-    // More digits than m holds: strtof reads the field.
-    if (intCount + fraction > 18) return false;
-    if ((intCount == 0 && fraction == 0) || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X') return false;
     // The same real number with fewer digits divides to the same float, so
     // trailing zeros need dropping only when the digits are too many.
     if (m > (uint64_t(1) << 24) || fraction > 10) {
@@ -182,6 +167,44 @@ bool PlainDecimal(const char* start, float* out, const char** end) {
     }
     const float v = float(m) / kPow10[fraction];
     *out = negative ? -v : v;
+    return true;
+}
+
+// The plain decimal at the start of a field, when it is one that is read
+// here exactly as strtof reads it; false when strtof must read the field.
+// Reads no further than the field's first character that is not part of the
+// number (`*end`); with `kWide`, looks at up to eight bytes beyond it.
+template <bool kWide>
+bool PlainDecimal(const char* start, float* out, const char** end) {
+    const char* p = start;
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    if (kWide) {
+        // The usual shape, "12.345678": a word for the digits on each side
+        // of the point.
+        uint64_t whole, part;
+        const int n = DigitRun8(p, &whole);
+        if (n < 8 && p[n] == '.') {
+            const int f = DigitRun8(p + n + 1, &part);
+            const char* after = p + n + 1 + f;
+            if (f < 8 && n + f > 0 && *after != 'e' && *after != 'E' && *after != 'x' && *after != 'X') {
+                static const uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+                if (!ExactDecimal(whole * kScale[f] + part, f, negative, out)) return false;
+                *end = after;
+                return true;
+            }
+        }
+    }
+    // Up to 18 digits in all, the digits go straight into m.
+    uint64_t m = 0;
+    int intCount = 0;
+    p = AddDigits<kWide>(p, &m, &intCount);
+    int fraction = 0;
+    if (*p == '.') p = AddDigits<kWide>(p + 1, &m, &fraction);
+    // More digits than m holds: strtof reads the field.
+    if (intCount + fraction > 18) return false;
+    if ((intCount == 0 && fraction == 0) || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X') return false;
+    if (!ExactDecimal(m, fraction, negative, out)) return false;
     *end = p;
     return true;
 }
