@@ -712,11 +712,10 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
     // least as far from a as the point where the segment enters that box:
     // boxes entered beyond the nearest hit hold nothing nearer.
     float reach = INFINITY;
-    // marks() tells whether the walk marks the triangle's tree box.
-    auto take = [&](const segtest::TrianglePrep& prep, uint32_t id, const vector_type& ownMin,
-                    const vector_type& ownMax, const vector_type& normal, auto marks) {
-        vector_type point;
-        if (!segtest::PlaneCrossing(prep, a, dir, &point) || segtest::PointInTriangle(prep, point) != 1) return;
+    // A triangle the segment-triangle test hits at `point`; marks() tells
+    // whether the walk marks its tree box.
+    auto take = [&](const vector_type& point, uint32_t id, const vector_type& ownMin, const vector_type& ownMax,
+                    const vector_type& normal, auto marks) {
         // Whether the search gives a triangle matters only for the ones hit:
         // its own box and the walk's marks are looked at for those alone.
         if (!own(ownMin, ownMax) || !marks()) return;
@@ -731,10 +730,16 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
         if (length > 0.0 && d < INFINITY)
             reach = std::min(reach, float((double(d) * (1.0 + kMarginScale) + margin) / length));
     };
+    // The segment-triangle test on one triangle; the point where it hits.
+    auto hits = [&](const segtest::TrianglePrep& prep, vector_type* point) {
+        return segtest::PlaneCrossing(prep, a, dir, point) && segtest::PointInTriangle(prep, *point) == 1;
+    };
     auto takeById = [&](uint32_t id) {
+        vector_type point;
+        if (!hits(q.PrepOf(id), &point)) return;
         const level_triangle* t = q.trigs[id];
         const uint32_t record = q.shape.RecordOf(q.trigBox[id]);
-        take(q.PrepOf(id), id, t->boundingBox.min, t->boundingBox.max, t->normal, [&] {
+        take(point, id, t->boundingBox.min, t->boundingBox.max, t->normal, [&] {
             return q.shape.MarksOnPath(nullptr, 0, 0, record, own, holdsAnEnd);
         });
     };
@@ -744,15 +749,21 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
         q.looseTree.CollectNearSegment(pa, pb, margin, &q.found);
         for (uint32_t i : q.found) takeById(q.looseIds[i]);
     }
-    auto takeLane = [&](const LevelQueries::SegmentBlock& block, int lane) {
+    // Lane `lane` of a block, hit at *point, or tested here when point is null.
+    auto takeLane = [&](const LevelQueries::SegmentBlock& block, int lane, const vector_type* point) {
         const uint32_t id = block.tris.slot[lane];
         if (id == segtest::TriangleBlock::kNoSlot) return;
         const vector_type corners[3] = {block.tris.Corner(lane, 0), block.tris.Corner(lane, 1),
                                         block.tris.Corner(lane, 2)};
+        vector_type tested;
+        if (!point) {
+            if (!hits(segtest::PrepareTriangle(corners), &tested)) return;
+            point = &tested;
+        }
         vector_type lo, hi;
         LevelQueries::CornerBounds(corners, &lo, &hi);
         const vector_type normal{block.normal[0][lane], block.normal[1][lane], block.normal[2][lane]};
-        take(segtest::PrepareTriangle(corners), id, lo, hi, normal, [&] {
+        take(*point, id, lo, hi, normal, [&] {
             return q.shape.MarksOnPath(block.path, block.pathCount, block.pathNested, block.pathUp, own, holdsAnEnd);
         });
     };
@@ -768,15 +779,19 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
                 float entry[4];
                 for (int lanes = slabs.Test(lo, hi, reach, entry); lanes; lanes &= lanes - 1) {
                     const uint32_t at = corners.lane[__builtin_ctz(unsigned(lanes))];
-                    if (at != segtest::TriangleBlock::kNoSlot) takeLane(q.segBlocks[at / 4], int(at % 4));
+                    if (at != segtest::TriangleBlock::kNoSlot) takeLane(q.segBlocks[at / 4], int(at % 4), nullptr);
                 }
                 return reach;
             }
             const LevelQueries::SegmentBlock& block = q.segBlocks[number];
-            // The block test gives the lanes the one-triangle test hits;
-            // that test, run again on them, decides.
-            for (int lanes = segtest::BlockHits(block.tris, a, dir); lanes; lanes &= lanes - 1)
-                takeLane(block, __builtin_ctz(unsigned(lanes)));
+            // The block test gives the lanes the one-triangle test hits, and
+            // its points.
+            float points[3][4];
+            for (int lanes = segtest::BlockHits(block.tris, a, dir, points); lanes; lanes &= lanes - 1) {
+                const int lane = __builtin_ctz(unsigned(lanes));
+                const vector_type point{points[0][lane], points[1][lane], points[2][lane]};
+                takeLane(block, lane, &point);
+            }
             return reach;
         },
         [&](uint32_t number) {

@@ -144,9 +144,10 @@ struct alignas(16) TriangleBlock {
 
 // The segment A-B (dir = B - A) against the four triangles of a block: bit i
 // set when PlaneCrossing and PointInTriangle would report a hit (1) on lane
-// i. The same operations in the same order as the one-triangle test, four
+// i, and point[k][i] the crossing PlaneCrossing gives there (on the lanes
+// hit). The same operations in the same order as the one-triangle test, four
 // lanes at a time, so the same floats and the same answers.
-inline int BlockHits(const TriangleBlock& b, const vector_type& A, const vector_type& dir) {
+inline int BlockHits(const TriangleBlock& b, const vector_type& A, const vector_type& dir, float point[3][4]) {
     // x·x' + y·y' + z·z', added in the order Dot adds them
     const auto dot = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
         return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
@@ -178,6 +179,9 @@ inline int BlockHits(const TriangleBlock& b, const vector_type& A, const vector_
     if (!_mm_movemask_ps(keep)) return 0;
     const __m128 px = _mm_add_ps(ax, _mm_mul_ps(r, dx)), py = _mm_add_ps(ay, _mm_mul_ps(r, dy)),
                  pz = _mm_add_ps(az, _mm_mul_ps(r, dz));
+    _mm_storeu_ps(point[0], px);
+    _mm_storeu_ps(point[1], py);
+    _mm_storeu_ps(point[2], pz);
     const __m128 wx = _mm_sub_ps(px, p0x), wy = _mm_sub_ps(py, p0y), wz = _mm_sub_ps(pz, p0z);
     const __m128 wu = dot(wx, wy, wz, ux, uy, uz), wv = dot(wx, wy, wz, vx, vy, vz);
     const __m128 uu = dot(ux, uy, uz, ux, uy, uz), uv = dot(ux, uy, uz, vx, vy, vz), vv = dot(vx, vy, vz, vx, vy, vz);

@@ -1,6 +1,7 @@
 // Segment and box tests and the "poke" query.
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <utility>
@@ -133,7 +134,8 @@ TEST_F(SegmentTest, FourTriangleTestAgreesWithTheOneTriangleTest) {
         for (int lane = 0; lane < 4; ++lane)
             block.Set(lane, tris[(first + lane) % tris.size()].data(), uint32_t(lane));
         for (const auto& [a, b] : segments) {
-            const int lanes = segtest::BlockHits(block, a, segtest::Sub(b, a));
+            float points[3][4];
+            const int lanes = segtest::BlockHits(block, a, segtest::Sub(b, a), points);
             for (int lane = 0; lane < 4; ++lane) {
                 std::array<vector_type, 3> tri = tris[(first + lane) % tris.size()];
                 vector_type pa = a, pb = b, at;
@@ -142,6 +144,11 @@ TEST_F(SegmentTest, FourTriangleTestAgreesWithTheOneTriangleTest) {
                 EXPECT_EQ((lanes >> lane & 1) != 0, one)
                     << "triangle " << first + lane << ", segment " << a.x << "," << a.y << "," << a.z << " to " << b.x
                     << "," << b.y << "," << b.z;
+                // The hit point, bit for bit.
+                const float point[3] = {points[0][lane], points[1][lane], points[2][lane]};
+                if (one && (lanes >> lane & 1)) {
+                    EXPECT_EQ(0, std::memcmp(&at, point, sizeof point)) << "triangle " << first + lane;
+                }
             }
         }
     }
