@@ -207,7 +207,7 @@ void ImportMeshFrom3DS(char* fileName, float scaleFactor) {
     Reader r{f, std::ftell(f), fileName, FolderOfPath(fileName), {}, 0};
     std::fseek(f, 0, SEEK_SET);
 
-    unsigned short id;
+    unsigned short id = 0;
     long mainEnd;
     unsigned int len = 0;
     if (Read3DSChunk(f, &id, &len) != 6 || id != kMain) {

@@ -190,7 +190,7 @@ void LwoReader::Polygons(long end, ImportBatch* batch) {
         }
         std::vector<long> idx(n);
         for (unsigned k = 0; k < n; ++k) {
-            unsigned i;
+            unsigned i = 0;  // the length was checked: the read fails only on a read error
             U16(&i);
             idx[k] = long(pointBase_) + long(i);
         }

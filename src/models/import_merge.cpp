@@ -22,6 +22,11 @@ mesh_vert* ImportBatch::AddVertex(vector_type pos) {
         FreeMeshRecord(v);
         return nullptr;
     }
+    if (v) {
+        made_.Append(v);
+    } else {
+        ++missing_;
+    }
     return v;
 }
 
@@ -64,16 +69,24 @@ void ImportBatch::MergeIntoLevel(bool clearSelected) {
         v->index = n++;
         last = v;
     }
-    for (mesh_vert* v : verts_) {
-        if (!v) continue;
-        v->index = n++;
-        v->next = nullptr;
-        last->next = v;
-        last = v;
+    if (n == 0 && missing_ == 0) {
+        // Numbered by their slots from 0 and linked already: they are the
+        // level's vertices as they stand.
+        last->next = made_.first;
+    } else {
+        for (mesh_vert* v : verts_) {
+            if (!v) continue;
+            v->index = n++;
+            v->next = nullptr;
+            last->next = v;
+            last = v;
+        }
     }
     AppendLevelTriangles(trigs_.first);
     AppendMeshEdges(edges_.first);
     verts_.Release();
+    made_ = {};
+    missing_ = 0;
     trigs_ = {};
     edges_ = {};
     refused_ = 0;

@@ -20,7 +20,9 @@ public:
     mesh_vert* AddVertex(vector_type pos);
     // Keeps a slot for a vertex that could not be read, so that the file's
     // numbering stays; triangles naming it are refused.
-    void AddMissingVertex() { Keep(nullptr); }
+    void AddMissingVertex() {
+        if (Keep(nullptr)) ++missing_;
+    }
     size_t VertexCount() const { return verts_.Size(); }
     mesh_vert* Vertex(long i) const {
         return i >= 0 && size_t(i) < verts_.Size() ? verts_[size_t(i)] : nullptr;
@@ -64,6 +66,10 @@ private:
     }
     GrowingArray<mesh_vert*> verts_;
     bool full_ = false;
+    // The vertices made, linked as they come (each numbered by its slot),
+    // and the slots kept for vertices that could not be read.
+    Chain<mesh_vert> made_;
+    size_t missing_ = 0;
     Chain<level_triangle> trigs_;
     Chain<mesh_edge> edges_;
     int refused_ = 0;

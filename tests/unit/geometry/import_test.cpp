@@ -194,6 +194,36 @@ TEST_F(ImportTest, ImportedVerticesFollowTheLevelAndTakeTheSelection) {
     EXPECT_EQ(3u, CountLevelTriangles());
 }
 
+TEST_F(ImportTest, VerticesMergedIntoAnEmptyLevelAreNumberedInListOrder) {
+    KVE_CopyString(routePath, scratch.c_str());
+    // Fixtures of every reader, and files with vertex lines that cannot be
+    // read (their slots are kept for the file's numbering, then left out).
+    auto copy = [&](const char* name) { return WriteFile(name, kvetest::ReadFile(Fixture(name))); };
+    const std::string files[] = {
+        copy("boat.coa"), copy("tri.3ds"), copy("quad.lwo"), copy("cube.obj"),
+        WriteFile("gap.obj", "v 0 0 0\nv x 0 0\nv 660 0 0\nv 0 660 0\nf 1 3 4\n"),
+        WriteFile("gap.coa", "Ridevuda\rVERTICES\t4\r0\t0\t0\r?\r660\t0\t0\r0\t660\t0\rTRIANGLES\t1\r"
+                             "0\t2\t3\t0\r0\t0\t0\t0\t0\t0\r")};
+    for (const std::string& file : files) {
+        ResetEngine();
+        {
+            // The merge's numbering, not the regeneration's.
+            ImportListsOnly listsOnly;
+            Import(file);
+        }
+        unsigned i = 0;
+        for (mesh_vert* v = baseMeshVert.next; v; v = v->next, ++i) {
+            EXPECT_EQ(i, v->index) << file;
+            EXPECT_EQ(1, v->selected) << file;
+        }
+        EXPECT_NE(0u, i) << file;
+        for (level_triangle* t : Triangles())
+            for (mesh_vert* c : t->vertexPtrs) EXPECT_NE(nullptr, c) << file;
+    }
+    EXPECT_EQ(3u, CountMeshVerts());  // the Ridevuda file with a gap
+    EXPECT_EQ(1.0f, Triangles()[0]->vertexPtrs[1]->pos.x);
+}
+
 // A program that only looks at the lists imports under ImportListsOnly: the
 // four readers merge their records and leave the level's derived data, and
 // a regeneration afterwards makes what the import alone would have made.
