@@ -121,9 +121,9 @@ bool DrawObjects(int hud) {
     static ModelDrawBatch batch;
     const bool batched = editMode == 4;
     // What posing and drawing read: the object's place and flags, its
-    // model's boxes, planes and posing space, the root bone, and what the
-    // batch places. Only the flag and the model pointer of an object that
-    // the walk passes over.
+    // model's boxes, planes and posing space (bone order, parents and
+    // matrices), the root bone, and what the batch places. Only the flag
+    // and the model pointer of an object that the walk passes over.
     KVE_ObjectWalkAhead ahead([hud, batched](const human_being* o, int distance) {
         if (distance == 3) {
             KVE_Prefetch(&o->mdl);
@@ -137,6 +137,8 @@ bool DrawObjects(int hud) {
             if (m) ModelDrawBatch::FetchAhead(m, 2);
         } else if (m && m->bones) {
             KVE_PrefetchRange(m->bones, sizeof(kvnbone));
+            KVE_Prefetch(m->boneOrder);
+            KVE_Prefetch(m->boneParents);
             KVE_Prefetch(m->boneMatrices);
             if (batched) ModelDrawBatch::FetchAhead(m, 1);
         }
