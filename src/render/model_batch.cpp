@@ -200,8 +200,11 @@ void ModelDrawBatch::FetchAhead(const kvnmdl* mdl, int distance) {
         KVE_Prefetch(&mdl->bones);
         KVE_Prefetch(&mdl->numUVFixesVertices);
         KVE_PrefetchRange(&mdl->va, 4 * sizeof mdl->va);
+        KVE_Prefetch(&mdl->numVertices);
         KVE_Prefetch(&mdl->materials);
-        KVE_PrefetchRange(&mdl->editing, sizeof(kvnmdl) - offsetof(kvnmdl, editing));
+        // From the flags to the end of the record, but for the rest box.
+        KVE_PrefetchRange(&mdl->editing, offsetof(kvnmdl, baseBox) - offsetof(kvnmdl, editing));
+        KVE_PrefetchRange(mdl->planes, sizeof(kvnmdl) - offsetof(kvnmdl, planes));
         return;
     }
     const size_t slotBytes = 3 * sizeof(float) * (size_t(mdl->numVertices) + mdl->numUVFixesVertices);

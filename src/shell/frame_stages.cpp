@@ -133,10 +133,17 @@ bool DrawObjects(int hud) {
         if ((o->HUD != 0) != (hud != 0)) return;
         const kvnmdl* m = o->mdl;
         if (distance == 2) {
-            KVE_PrefetchRange(o, offsetof(human_being, marked) + sizeof o->marked);
+            KVE_PrefetchRange(&o->xpos, offsetof(human_being, weight) + sizeof o->weight - offsetof(human_being, xpos));
+            KVE_Prefetch(&o->marked);
             if (m) ModelDrawBatch::FetchAhead(m, 2);
         } else if (m && m->bones) {
-            KVE_PrefetchRange(m->bones, sizeof(kvnbone));
+            // Of the root bone, the lines posing and placing use: its pivot,
+            // its vertex list, and its boxes, angles and sub-bones (not its
+            // name or its planes).
+            const kvnbone* root = m->bones;
+            KVE_Prefetch(&root->pos);
+            KVE_Prefetch(&root->indices);
+            KVE_PrefetchRange(root->box, offsetof(kvnbone, parent) - offsetof(kvnbone, box));
             KVE_Prefetch(m->boneOrder);
             KVE_Prefetch(m->boneParents);
             KVE_Prefetch(m->boneMatrices);
