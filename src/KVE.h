@@ -48,17 +48,23 @@ struct vaPtr;
 constexpr int kHumanNameSize = 33;  // 32 characters and the terminator
 
 struct human_being {
-    char name[kHumanNameSize];
+    // What the walks of every frame read and write (the update, the
+    // scripts, posing and drawing) first, in the record's first cache line.
+    human_being* next;
     kvnmdl* mdl;
+    KVE_scripter* scripts;
     float xpos, ypos, zpos;
     float xang, yang, zang;
-    vector_type oldPos, oldAng;
+    float fall;
+    int HUD;
+    int marked;
     float weight;
+    char name[kHumanNameSize];
+    vector_type oldPos, oldAng;
     float oldWeight;
     long frameTime;
     int reverseAnim;
     int stuck;
-    float fall;
     float s, oldS;
     long fallStartTime;
     long lastSoundTime, lastSoundTime2;
@@ -71,13 +77,11 @@ struct human_being {
     int enabled;
     int hasDestination;
     int hasCustomAction;
-    int HUD;
     int lux;
     int wireFrame;
     vector_type destination;
     float speed;
     int active;
-    KVE_scripter* scripts;
     vaPtr* myVars;
     int objectType;
     long ID;
@@ -89,7 +93,6 @@ struct human_being {
     pose_animation* curAnim;
     plane_type* plane;
     plane_type myPlane;
-    int marked;
     int loopAnim;
     char standardPose[64];
     long tTimes[2];
@@ -102,7 +105,6 @@ struct human_being {
     int tempi[10];
     int saveAsLevelModel;
     int isScenery;
-    human_being* next;
     // The record before this one in the list (the list head for the first),
     // as the list operations last linked it; a hint that removal checks
     // before it trusts it, so that removing needs no walk of the list.

@@ -110,6 +110,7 @@ struct kvnmdl {
     unsigned int numAnimations;
     kvnanim* animations;
     kvnbonetimeline* timelines;  // numBones + 1 entries
+    int drawBoxes;  // next to the bone fields: selecting an object writes it, the update reads those
     unsigned int numUVFixesVertices;
     kvnuvvtxfix uvfixes;         // list head
     kvnuvvtxfix** uvfixesPtrs;
@@ -127,7 +128,6 @@ struct kvnmdl {
     unsigned int numMaterials;
     kvnmtrl* materials;
     int editing;
-    int drawBoxes;
     int parallelepipedShape;
     int transformNormals;
     vector_type sizes;

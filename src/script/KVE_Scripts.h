@@ -45,26 +45,52 @@ struct KVE_LineFieldsDeleter {
     void operator()(KVE_LineFields* p) const;
 };
 
+// The text room of a script record: kScriptContentsSize characters kept in
+// memory of their own (KVE_MakeScriptText), so that the records of many
+// scripts, whose execution state a frame reads, lie close together instead
+// of a text's length apart. It reads and writes as the character array it
+// stands for.
+class KVE_ScriptText {
+public:
+    operator char*() { return text_; }
+    operator const char*() const { return text_; }
+    char* data() { return text_; }
+    const char* data() const { return text_; }
+    static constexpr size_t size() { return kScriptContentsSize; }
+
+private:
+    friend void KVE_MakeScriptText(KVE_ScriptText& room);
+    friend void KVE_FreeScriptText(KVE_ScriptText& room);
+    char* text_;
+};
+// Gives a record's text room its memory, all zero (an empty text).
+void KVE_MakeScriptText(KVE_ScriptText& room);
+// Gives the memory back; the room holds no text afterwards.
+void KVE_FreeScriptText(KVE_ScriptText& room);
+inline void KVE_CopyString(KVE_ScriptText& dst, const char* src) {
+    KVE_CopyString(dst.data(), src, KVE_ScriptText::size());
+}
+
 // One script: its text, its execution state and its compiled form. The
 // fields a pass reads come first, in the record's first cache line; the
-// text and the file name, read when the script is loaded or reported, last.
+// file name and the text, read when the script is loaded or reported, last.
 struct KVE_scripter {
     KVE_comscrinstr* startWith;          // where the next pass starts; null = finished
     KVE_comscrinstr* allCompiled;        // head of the compiled list, null when none
     KVE_scripter* next;
     human_being* caller;                 // owning object; null for game scripts and macros
     long eventMask;                      // object scripts: event bits it runs on
-    long executionStart;                 // gCurrentTime when the current idle began
-    long idleTime;                       // length of the current idle, ms
     long scriptStart;                    // not run before this time (ms); 0 = no restriction
     int waitForExecution;                // 1 while idling
     int looping;                         // 1 after a loop line, until exitloop
     int isMacro;                         // 1 for the body of a macro
     int blocksResolved;                  // compiled block words nest well: passes may jump
+    long executionStart;                 // gCurrentTime when the current idle began
+    long idleTime;                       // length of the current idle, ms
     int loopOffset;                      // text interpreter: offset after the loop line
     int offset;                          // text interpreter: where the next pass begins
     char signature[kSignatureSize];      // path relative to the game folder; "" for macros
-    char contents[kScriptContentsSize];  // lines separated by CR only
+    KVE_ScriptText contents;             // lines separated by CR only
     KVE_POOLED_RECORD;
 };
 

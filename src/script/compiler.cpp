@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "script/KVE_Scripts.h"
+#include "script/shared_code.h"
 
 int KVE_NextScriptLine(const char* text, int length, int* pos, char* line, int lineSize) {
     int i = *pos;
@@ -39,7 +40,8 @@ int KVE_BlockWordKind(const char* word) {
 void RemoveCompiledCodeFromScript(KVE_scripter* theScript) {
     if (!theScript) return;
     KVE_NoteScriptReleased(theScript, 0);
-    KVE_comscrinstr* c = theScript->allCompiled;
+    // Lines that other scripts of the same text still hold stay.
+    KVE_comscrinstr* c = KVE_LetGoOfCode(theScript->allCompiled) ? theScript->allCompiled : nullptr;
     while (c) {
         KVE_comscrinstr* next = c->next;
         delete c;
@@ -104,7 +106,19 @@ void CompileScript(KVE_scripter* theScript) {
         theScript->contents[length++] = '\r';
         theScript->contents[length] = '\0';
     }
+    // Lines kept from an earlier compile of the same text (one that
+    // depends on no macro) serve this script too.
+    int resolved = 0;
+    if (KVE_comscrinstr* kept = KVE_TakeSharedCode(theScript->contents, static_cast<size_t>(length), &resolved)) {
+        theScript->allCompiled = kept;
+        theScript->startWith = kept;
+        theScript->blocksResolved = resolved;
+        return;
+    }
 
+    // Whether the lines depend on the macro list: a word looked up as a
+    // macro, or a macro defined.
+    bool macroFree = true;
     MacroBody body;
     KVE_comscrinstr* last = nullptr;
     char line[kScriptLineSize];
@@ -136,6 +150,7 @@ void CompileScript(KVE_scripter* theScript) {
             continue;
         }
         if (KVE_EqualString(cmd, "begin")) {
+            macroFree = false;
             char name[kMacroNameSize];
             KVE_CopyString(name, parms);  // macro names are cut to 31 characters
             // A begin on the last line keeps the text's final line end.
@@ -158,6 +173,7 @@ void CompileScript(KVE_scripter* theScript) {
             if (instr) {
                 kind = kLineInstruction;
             } else {
+                macroFree = false;
                 macro = GetMacro(cmd);
                 if (!macro) continue;  // unknown words are dropped
                 kind = kLineMacro;
@@ -185,4 +201,7 @@ void CompileScript(KVE_scripter* theScript) {
     std::free(body.text);
     KVE_ResolveBlocks(theScript);
     theScript->startWith = theScript->allCompiled;
+    if (macroFree)
+        KVE_ShareCode(theScript->contents, static_cast<size_t>(length), theScript->allCompiled,
+                      theScript->blocksResolved);
 }

@@ -86,31 +86,30 @@ void KVE_NoteHumanScriptsRemoved(human_being* hum) {
 void ExecuteHumanScriptsForMask(human_being* hum, long mask) { RunObjectScripts(hum, mask); }
 
 namespace {
-// What a pass over an object is likely to read: the object's place and
-// angles, which its lines read and turn, the line of its model that choosing
-// the object writes, its first script's record, and the lines of that script
-// from the one a pass starts with, with their kept reads.
-constexpr size_t kTracedLines = 8;
-using ScriptWalkTrace = KVE_WalkTrace<7 + 3 * kTracedLines>;
+// What a pass over an object is likely to read: the object's first line
+// (its links, place and angles, which its lines read and turn), its first
+// script's record, the line of its model that choosing the object writes,
+// and the first lines of the script from the one a pass starts with, with
+// their kept reads. Objects whose scripts came from the same text run the
+// same lines, which the walk holds in the cache already: they are listed
+// only where the pass starts elsewhere than the last object's did.
+using ScriptWalkTrace = KVE_WalkTrace<8>;
 
-ScriptWalkTrace::Parts ScriptWalkParts(const human_being* h) {
+ScriptWalkTrace::Parts ScriptWalkParts(const human_being* h, const KVE_comscrinstr** lastStart) {
     ScriptWalkTrace::Parts parts{};
     const KVE_scripter* s = h->scripts;
-    parts[0] = &h->next;
-    parts[1] = &h->scripts;
-    parts[2] = h;
-    parts[3] = &h->zang;
-    parts[4] = h->mdl ? &h->mdl->drawBoxes : nullptr;
+    parts[0] = h;
+    parts[1] = h->mdl ? &h->mdl->drawBoxes : nullptr;
     if (!s) return parts;
-    parts[5] = s;
-    parts[6] = &s->waitForExecution;
-    size_t k = 7;
+    parts[2] = s;
+    if (s->startWith == *lastStart) return parts;
+    *lastStart = s->startWith;
+    size_t k = 3;
     for (const KVE_comscrinstr* c = s->startWith; c && k < parts.size(); c = c->next) {
         parts[k++] = c;
         // A get me line reads none of the reads kept with it.
         const KVE_LineFields* f = c->ops.op == kOpGetMe ? nullptr : c->fields.get();
-        parts[k++] = f;
-        parts[k++] = f && f->count > 0 ? f->reads[0].fields.data() : nullptr;
+        if (f && k < parts.size()) parts[k++] = f;
     }
     return parts;
 }
@@ -121,12 +120,13 @@ void HandleHumanScriptsForMask(long mask) {
     // What a pass reads (ScriptWalkParts), kept for the next frame's walk to
     // ask for ahead (one trace for the whole run).
     static ScriptWalkTrace trace;
+    const KVE_comscrinstr* lastStart = nullptr;
     // The walk keeps its own place: scripts move the shared cursor when they
     // look objects up by name, and the walk must neither repeat nor skip
     // objects because of that. The cursor is set to each object in turn.
     size_t at = 0;
     for (human_being* h = baseHuman->next; h; h = h->next, ++at) {
-        trace.Step(at, ScriptWalkParts(h));
+        trace.Step(at, ScriptWalkParts(h, &lastStart));
         humanPtr = h;
         // An object removed by a script of another object (through an event)
         // ends the walk for this frame: its place in the list is gone.

@@ -92,9 +92,10 @@ void ReportTooLong(const char* path) {
 
 KVE_scripter* NewKVEScript(const char* contents) {
     // Not `new KVE_scripter()`: the record's memory comes from its pool all
-    // zero already, and writing its ten kilobytes of text room would bring
-    // in pages that a short script never uses.
+    // zero already; so does its text room's, and writing its nine kilobytes
+    // would bring in pages that a short script never uses.
     KVE_scripter* s = new KVE_scripter;
+    KVE_MakeScriptText(s->contents);
     KVE_CopyString(s->contents, contents ? contents : "");
     s->executionStart = 0;
     s->idleTime = 0;
@@ -215,6 +216,7 @@ void DisposeScript(KVE_scripter* theScript) {
     if (!theScript) return;
     RemoveCompiledCodeFromScript(theScript);
     KVE_NoteScriptReleased(theScript, 1);
+    KVE_FreeScriptText(theScript->contents);
     delete theScript;
 }
 

@@ -7,17 +7,17 @@
 
 void objects_idle() {
     if (!baseHuman) return;
-    // What the bone update reads: the object's model pointer and fall state,
-    // the model's timeline table, the timelines and bones; kept for the next
-    // frame's walk to ask for ahead (one trace for the whole run).
-    static KVE_WalkTrace<6> trace;
+    // What the bone update reads: the object's first line (link, model
+    // pointer and fall state), the model's timeline table, the timelines and
+    // bones; kept for the next frame's walk to ask for ahead (one trace for
+    // the whole run).
+    static KVE_WalkTrace<4> trace;
     // The shared cursor follows the walk; the walk itself keeps its own
     // pointer so that the fall test may walk the list too.
     size_t at = 0;
     for (human_being* h = baseHuman->next; h; h = h->next, ++at) {
         kvnmdl* m = h->mdl;
-        trace.Step(at, {&h->next, &h->mdl, &h->fall, m ? &m->timelines : nullptr, m ? m->timelines : nullptr,
-                        m ? m->bones : nullptr});
+        trace.Step(at, {h, m ? &m->timelines : nullptr, m ? m->timelines : nullptr, m ? m->bones : nullptr});
         humanPtr = h;
         if (m) UpdateModelBones(m, gCurrentTime);
         ObjectFallStep(h);

@@ -70,3 +70,4 @@ KVE_RecordPool& ModelRecordPool();
 KVE_RecordPool& ScriptRecordPool();
 KVE_RecordPool& CompiledLinePool();
 KVE_RecordPool& LineFieldsPool();
+KVE_RecordPool& ScriptTextPool();

@@ -19,12 +19,23 @@
 
 namespace {
 
+// Records of a cache line or more take whole lines, and a number of lines
+// that four does not divide: the records of a block then start at 32 or more
+// different places within a page, so that the same field of neighbouring
+// records falls into different sets of the caches. (With a stride of whole
+// pages, the first line of every record would compete for the same few
+// sets, and a walk over thousands of records would find none of them
+// cached.)
 size_t StrideFor(size_t size) {
     if (size == 0) size = 1;
     const size_t line = 64;
-    const size_t page = 4096;
-    const size_t unit = size >= page ? page : size >= line ? line : alignof(std::max_align_t);
-    return (size + unit - 1) / unit * unit;
+    if (size < line) {
+        const size_t unit = alignof(std::max_align_t);
+        return (size + unit - 1) / unit * unit;
+    }
+    size_t lines = (size + line - 1) / line;
+    while (lines % 4 == 0) ++lines;
+    return lines * line;
 }
 
 // kBlockBytes of zeroed memory aligned to kBlockBytes; null when none can

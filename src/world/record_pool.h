@@ -27,9 +27,8 @@ class KVE_RecordPool {
 public:
     // Records of `recordSize` bytes. Records of a cache line or more start
     // on a cache line, so that the fields a walk reads at the start of a
-    // record share its first line; records of a memory page or more start
-    // on a page, so that the start of a big record, often all of it that is
-    // used, lies in one page.
+    // record share its first line, and neighbouring ones start at different
+    // places within a page (see StrideFor).
     explicit KVE_RecordPool(size_t recordSize);
     KVE_RecordPool(const KVE_RecordPool&) = delete;
     KVE_RecordPool& operator=(const KVE_RecordPool&) = delete;

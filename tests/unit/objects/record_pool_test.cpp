@@ -18,18 +18,28 @@ TEST(RecordPool, RecordsComeSideBySideInTheOrderTheyAreMade) {
     struct Case {
         size_t size, stride;
     };
-    // Records of a cache line or more start on one, those of a page or more
-    // on a page; smaller ones keep the heap's alignment.
-    const Case cases[] = {{8, 16}, {24, 32}, {64, 64}, {216, 256}, {608, 640}, {4095, 4096}, {10312, 12288}};
+    // Records of a cache line or more start on one and take a number of
+    // lines that four does not divide; smaller ones keep the heap's
+    // alignment.
+    const Case cases[] = {{8, 16},    {24, 32},     {64, 64},     {216, 320},
+                          {608, 640}, {4095, 4160}, {9193, 9280}, {10312, 10368}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         KVE_RecordPool pool(c.size);
         EXPECT_EQ(pool.Stride(), c.stride);
         std::vector<void*> made;
-        for (int k = 0; k < 5; ++k) made.push_back(pool.Allocate());
+        for (int k = 0; k < 16; ++k) made.push_back(pool.Allocate());
         for (size_t k = 1; k < made.size(); ++k) EXPECT_EQ(At(made[k]) - At(made[k - 1]), ptrdiff_t(c.stride));
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(made[0]) % (c.stride >= 4096 ? 4096 : c.stride >= 64 ? 64 : 16), 0u);
-        EXPECT_EQ(pool.Live(), 5u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(made[0]) % (c.stride >= 64 ? 64 : 16), 0u);
+        if (c.stride >= 64) {
+            // Sixteen neighbours start at sixteen places within a page: the
+            // same field of each falls into a cache set of its own.
+            std::vector<uintptr_t> places;
+            for (void* p : made) places.push_back(reinterpret_cast<uintptr_t>(p) % 4096);
+            std::sort(places.begin(), places.end());
+            EXPECT_EQ(std::unique(places.begin(), places.end()) - places.begin(), 16);
+        }
+        EXPECT_EQ(pool.Live(), 16u);
         for (void* p : made) pool.Free(p);
         EXPECT_EQ(pool.Live(), 0u);
     }
@@ -141,7 +151,8 @@ TEST_F(ObjectRecords, ObjectsAndTheirScriptsLiveInTheirPoolsAndGoBack) {
                                {"models", ModelRecordPool(), 0},
                                {"scripts", ScriptRecordPool(), 0},
                                {"lines", CompiledLinePool(), 0},
-                               {"reads", LineFieldsPool(), 0}};
+                               {"reads", LineFieldsPool(), 0},
+                               {"script texts", ScriptTextPool(), 0}};
     InitObjectList();
     for (Pool& p : pools) p.before = p.pool.Live();
 
@@ -163,6 +174,7 @@ TEST_F(ObjectRecords, ObjectsAndTheirScriptsLiveInTheirPoolsAndGoBack) {
         EXPECT_TRUE(HumanRecordPool().Holds(h));
         EXPECT_TRUE(ModelRecordPool().Holds(h->mdl));
         EXPECT_TRUE(ScriptRecordPool().Holds(h->scripts));
+        EXPECT_TRUE(ScriptTextPool().Holds(h->scripts->contents.data()));
         ASSERT_NE(h->scripts->allCompiled, nullptr);
         EXPECT_TRUE(CompiledLinePool().Holds(h->scripts->allCompiled));
         EXPECT_TRUE(LineFieldsPool().Holds(h->scripts->allCompiled->fields.get()));

@@ -49,7 +49,9 @@ TEST_F(KeptScripts, EveryObjectGetsTheFilesTextAndItsOwnRecord) {
     EXPECT_NE(a->scripts, b->scripts);
     EXPECT_STREQ(a->scripts->contents, "loop\rseti 1,1\rendloop\r");
     EXPECT_STREQ(b->scripts->contents, a->scripts->contents);
-    EXPECT_NE(b->scripts->allCompiled, a->scripts->allCompiled);
+    // One text: the records share its compiled lines, each keeping where
+    // its own passes stand.
+    EXPECT_EQ(b->scripts->allCompiled, a->scripts->allCompiled);
     EXPECT_EQ(b->scripts->caller, b);
     EXPECT_EQ(b->scripts->eventMask, 2);
     EXPECT_EQ(Console(), "");
