@@ -250,11 +250,12 @@ struct LevelQueries {
     // box: in the triangles' blocks it would make their boxes far larger);
     // both kinds lie in the hierarchy's leaf order. With the triangles, a
     // block holds what is looked at for a triangle the test hits: its
-    // normal, and the first boxes of the tree box's path (see
-    // TreeWalkShape::records), so that one read of five cache lines, asked
-    // for early, serves the whole test. A triangle's own box is the bounds
-    // of its corners.
-    static constexpr int kHeadBoxes = 4;
+    // normal, and the first six boxes of the tree box's path (see
+    // TreeWalkShape::records; the walk's test mostly stops within them, even
+    // on large levels), so that one read of six cache lines, asked for
+    // early, serves the whole test. A triangle's own box is the bounds of
+    // its corners.
+    static constexpr int kHeadBoxes = 6;
     struct alignas(64) SegmentBlock {
         segtest::TriangleBlock tris;  // lanes' slots: list order
         float normal[3][4];           // [axis][lane]
@@ -262,7 +263,7 @@ struct LevelQueries {
         uint32_t pathUp;  // record of the rest of the path, or kNoBox
         uint8_t pathCount, pathNested;
     };
-    static_assert(sizeof(SegmentBlock) == 320, "a block fills five cache lines");
+    static_assert(sizeof(SegmentBlock) == 384, "a block fills six cache lines");
     std::vector<SegmentBlock, querymem::HugePageAllocator<SegmentBlock>> segBlocks;
     struct alignas(64) CornerBlock {
         float lo[3][4], hi[3][4];  // [axis][lane]; a lane without a corner holds an empty box
@@ -784,6 +785,9 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
                 return reach;
             }
             const LevelQueries::SegmentBlock& block = q.segBlocks[number];
+            // The rest of the tree-box path, for a hit (asked for while the
+            // block is tested).
+            if (block.pathUp != kNoBox) TreeWalkShape::Prefetch(q.shape.records[block.pathUp]);
             // The block test gives the lanes the one-triangle test hits, and
             // its points.
             float points[3][4];
