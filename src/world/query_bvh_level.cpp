@@ -245,10 +245,11 @@ struct LevelQueries {
     QuantisedWideHierarchy segTree;
     // segTree's items are blocks of up to four triangles of one tree box
     // that lie close together, tested four at a time, and (numbers with
-    // kCornerItem) blocks of up to four far-corner boxes, each standing for
+    // kCornerItem) blocks of up to eight far-corner boxes, each standing for
     // its triangle (a far corner mostly lies well outside the triangle's
-    // box: in the triangles' blocks it would make their boxes far larger);
-    // both kinds lie in the hierarchy's leaf order. With the triangles, a
+    // box: in the triangles' blocks it would make their boxes far larger;
+    // one that lies inside its triangle's block box needs no box of its
+    // own); both kinds lie in the hierarchy's leaf order. With the triangles, a
     // block holds what is looked at for a triangle the test hits: its
     // normal, and the first six boxes of the tree box's path (see
     // TreeWalkShape::records; the walk's test mostly stops within them, even
@@ -265,10 +266,13 @@ struct LevelQueries {
     };
     static_assert(sizeof(SegmentBlock) == 384, "a block fills six cache lines");
     std::vector<SegmentBlock, querymem::HugePageAllocator<SegmentBlock>> segBlocks;
+    static constexpr int kCornerLanes = 8;
     struct alignas(64) CornerBlock {
-        float lo[3][4], hi[3][4];  // [axis][lane]; a lane without a corner holds an empty box
-        uint32_t lane[4];          // the triangle's place: block * 4 + lane; kNoSlot when none
+        // [axis][lane]; a lane without a corner holds an empty box
+        float lo[3][kCornerLanes], hi[3][kCornerLanes];
+        uint32_t lane[kCornerLanes];  // the triangle's place: block * 4 + lane; kNoSlot when none
     };
+    static_assert(sizeof(CornerBlock) == 256, "a corner block fills four cache lines");
     std::vector<CornerBlock, querymem::HugePageAllocator<CornerBlock>> cornerBlocks;
     std::vector<uint32_t> looseIds;
     BoxHierarchy looseTree;
@@ -446,10 +450,25 @@ struct LevelQueries {
                 blocks.push_back(block);
             });
         }
-        grouping.Build(cornerBoxes, cornerItems, 4, true);
+        // A far corner inside its triangle's block box needs no box of its
+        // own: the search visits the block wherever the corner box is met,
+        // and the block test counts the corner.
+        std::vector<QueryItemBox> outerBoxes;
+        std::vector<uint32_t> outerItems;
+        for (size_t i = 0; i < cornerBoxes.size(); ++i) {
+            const QueryItemBox& block = blockBoxes[laneOf[cornerItems[i]] / 4];
+            const QueryItemBox& corner = cornerBoxes[i];
+            bool inside = true;
+            for (int k = 0; k < 3; ++k)
+                inside = inside && block.min[k] <= corner.min[k] && corner.max[k] <= block.max[k];
+            if (inside) continue;
+            outerBoxes.push_back(corner);
+            outerItems.push_back(cornerItems[i]);
+        }
+        grouping.Build(outerBoxes, outerItems, kCornerLanes, true);
         grouping.ForEachLeaf([&](const BoxHierarchy::Node& leaf) {
             CornerBlock block;
-            for (uint32_t lane = 0; lane < 4; ++lane) {
+            for (uint32_t lane = 0; lane < kCornerLanes; ++lane) {
                 const bool used = lane < leaf.count;
                 const QueryItemBox* box = used ? &grouping.BoxAt(leaf.start + lane) : nullptr;
                 for (int k = 0; k < 3; ++k) {
@@ -775,12 +794,15 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
             if (number & kCornerItem) {
                 // Far corners: the triangles whose corner box the segment meets.
                 const LevelQueries::CornerBlock& corners = q.cornerBlocks[number & ~kCornerItem];
-                const float* lo[3] = {corners.lo[0], corners.lo[1], corners.lo[2]};
-                const float* hi[3] = {corners.hi[0], corners.hi[1], corners.hi[2]};
-                float entry[4];
-                for (int lanes = slabs.Test(lo, hi, reach, entry); lanes; lanes &= lanes - 1) {
-                    const uint32_t at = corners.lane[__builtin_ctz(unsigned(lanes))];
-                    if (at != segtest::TriangleBlock::kNoSlot) takeLane(q.segBlocks[at / 4], int(at % 4), nullptr);
+                for (int row = 0; row < LevelQueries::kCornerLanes; row += 4) {
+                    const float* lo[3] = {corners.lo[0] + row, corners.lo[1] + row, corners.lo[2] + row};
+                    const float* hi[3] = {corners.hi[0] + row, corners.hi[1] + row, corners.hi[2] + row};
+                    float entry[4];
+                    for (int lanes = slabs.Test(lo, hi, reach, entry); lanes; lanes &= lanes - 1) {
+                        const uint32_t at = corners.lane[row + __builtin_ctz(unsigned(lanes))];
+                        if (at != segtest::TriangleBlock::kNoSlot)
+                            takeLane(q.segBlocks[at / 4], int(at % 4), nullptr);
+                    }
                 }
                 return reach;
             }
