@@ -77,6 +77,10 @@ public:
     }
     int Items(uint32_t at) const { return nodes_[at].items; }
     uint32_t Child(uint32_t at, int c) const { return nodes_[at].child[c]; }
+    void PrefetchNode(uint32_t at) const {
+        __builtin_prefetch(&nodes_[at]);
+        __builtin_prefetch(reinterpret_cast<const char*>(&nodes_[at]) + 64);
+    }
 
 private:
     // A child's box on axis k is origin[k] + lo[k][c]·step[k] to

@@ -105,6 +105,10 @@ public:
     }
     int Items(uint32_t at) const { return nodes_[at].items; }
     uint32_t Child(uint32_t at, int c) const { return nodes_[at].child[c] & ~kItem; }
+    void PrefetchNode(uint32_t at) const {
+        for (size_t line = 0; line < sizeof(Node); line += 64)
+            __builtin_prefetch(reinterpret_cast<const char*>(&nodes_[at]) + line);
+    }
 
     // The nodes' boxes and children, for other layouts of the same
     // hierarchy: node count, and per node and child: whether it is there,
@@ -141,7 +145,7 @@ public:
 // Hits(at, slabs, reach, entry), the children (bit c) whose box the
 // segment meets up to reach, with their entry parameters; Child(at, c),
 // the child's node number, or its item number when bit c of Items(at) is
-// set. The root is node 0.
+// set; PrefetchNode(at), asking for a node's data ahead. The root is node 0.
 template <typename Tree, typename Visit, typename Prefetch>
 void WalkAlongSegment(const Tree& tree, const SegmentSlabs& slabs, Visit visit, Prefetch prefetch) {
     constexpr int kWidth = WideBoxHierarchy::kWidth;
@@ -197,7 +201,12 @@ void WalkAlongSegment(const Tree& tree, const SegmentSlabs& slabs, Visit visit, 
                 inner[i] = Pending{tree.Child(at, c), entry[c]};
             }
             if (!innerCount) break;
-            for (int i = 0; i < innerCount - 1; ++i) stack[top++] = inner[i];
+            // The farther ones are mostly visited too, after the nearest's
+            // subtree: asked for now, they arrive meanwhile.
+            for (int i = 0; i < innerCount - 1; ++i) {
+                tree.PrefetchNode(inner[i].node);
+                stack[top++] = inner[i];
+            }
             at = inner[innerCount - 1].node;
         }
     }
