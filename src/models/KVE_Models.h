@@ -187,6 +187,13 @@ int DescribeNativeModelFile(const char* path, FILE* out);
 void InterpretAnimationInstruction(const char* line, kvnaniminstr* instr);
 void ScanAnimationForBoneTimelines(kvnmdl* mdl, kvnanim* anim, long timeShift);
 void UpdateModelBones(kvnmdl* mdl, unsigned long tim);
+// Whether a bone timeline of any model was given instructions since the
+// engine was reset. Until then UpdateModelBones changes nothing on any
+// model, and the per-frame update need not look at the models at all.
+bool AnyBoneTimelineStarted();
+// Noted by whatever gives a timeline instructions (starting an animation,
+// copying a model whose timelines hold some).
+void NoteBoneTimelineStarted();
 // Apply bone bon and, below it, its sub-bones to tva / tvertexNormals / the
 // bone boxes (TransformBoneBorders starts from the object matrix of the last
 // PoseObjectModel2).

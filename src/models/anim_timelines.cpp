@@ -7,6 +7,10 @@
 
 namespace {
 
+bool gTimelineStarted = false;
+void ForgetTimelinesStarted() { gTimelineStarted = false; }
+KVE_ResetRegistration gResetTimelinesStarted(ForgetTimelinesStarted);
+
 void ReleaseTimeline(kvnbonetimeline& tl) {
     delete[] tl.instructions;
     tl.instructions = nullptr;
@@ -33,8 +37,13 @@ void WriteBone(kvnbone& b, const float v[6]) {
 
 }  // namespace
 
+bool AnyBoneTimelineStarted() { return gTimelineStarted; }
+
+void NoteBoneTimelineStarted() { gTimelineStarted = true; }
+
 void ScanAnimationForBoneTimelines(kvnmdl* mdl, kvnanim* anim, long timeShift) {
     if (!mdl || !anim || !mdl->timelines) return;
+    NoteBoneTimelineStarted();
     // A shift reaching back before the clock started starts at time 0.
     unsigned long startTime = 0;
     if (timeShift <= 0)

@@ -164,6 +164,7 @@ int CopyKorvaneMdl(const kvnmdl* from, kvnmdl* to) {
         kvnbonetimeline& c = to->timelines[b];
         c = a;
         c.instructions = CopyArray(a.instructions, static_cast<size_t>(a.numInstructions));
+        if (a.numInstructions > 0 || a.looping) NoteBoneTimelineStarted();
         c.whichAnimation = a.whichAnimation ? to->animations + (a.whichAnimation - m.animations) : nullptr;
     }
 

@@ -45,31 +45,35 @@ struct KVE_LineFieldsDeleter {
     void operator()(KVE_LineFields* p) const;
 };
 
-// The text room of a script record: kScriptContentsSize characters kept in
-// memory of their own (KVE_MakeScriptText), so that the records of many
-// scripts, whose execution state a frame reads, lie close together instead
-// of a text's length apart. It reads and writes as the character array it
-// stands for.
-class KVE_ScriptText {
+// A text room of a script record: Size characters kept in memory of their
+// own (one pool for each size), so that the records of many scripts, whose
+// execution state a frame reads, lie close together instead of their texts'
+// length apart. It reads and writes as the character array it stands for;
+// it is not copied (a copy would share the memory), and is given its memory
+// by Make, all zero (an empty text), and gives it back with Free.
+template <size_t Size>
+class KVE_TextRoom {
 public:
+    KVE_TextRoom() = default;
+    KVE_TextRoom(const KVE_TextRoom&) = delete;
+    KVE_TextRoom& operator=(const KVE_TextRoom&) = delete;
     operator char*() { return text_; }
     operator const char*() const { return text_; }
     char* data() { return text_; }
     const char* data() const { return text_; }
-    static constexpr size_t size() { return kScriptContentsSize; }
+    static constexpr size_t size() { return Size; }
+    void Make();
+    void Free();
 
 private:
-    friend void KVE_MakeScriptText(KVE_ScriptText& room);
-    friend void KVE_FreeScriptText(KVE_ScriptText& room);
     char* text_;
 };
-// Gives a record's text room its memory, all zero (an empty text).
-void KVE_MakeScriptText(KVE_ScriptText& room);
-// Gives the memory back; the room holds no text afterwards.
-void KVE_FreeScriptText(KVE_ScriptText& room);
-inline void KVE_CopyString(KVE_ScriptText& dst, const char* src) {
-    KVE_CopyString(dst.data(), src, KVE_ScriptText::size());
+template <size_t Size>
+inline void KVE_CopyString(KVE_TextRoom<Size>& dst, const char* src) {
+    KVE_CopyString(dst.data(), src, Size);
 }
+using KVE_ScriptText = KVE_TextRoom<kScriptContentsSize>;
+using KVE_ScriptSignature = KVE_TextRoom<kSignatureSize>;
 
 // One script: its text, its execution state and its compiled form. The
 // fields a pass reads come first, in the record's first cache line; the
@@ -89,7 +93,7 @@ struct KVE_scripter {
     long idleTime;                       // length of the current idle, ms
     int loopOffset;                      // text interpreter: offset after the loop line
     int offset;                          // text interpreter: where the next pass begins
-    char signature[kSignatureSize];      // path relative to the game folder; "" for macros
+    KVE_ScriptSignature signature;       // path relative to the game folder; "" for macros
     KVE_ScriptText contents;             // lines separated by CR only
     KVE_POOLED_RECORD;
 };

@@ -22,8 +22,11 @@ int RegisterOperand(const char* parms) {
     return KVE_RegIndex(n);
 }
 
+// A mark that is already as wanted is left unwritten: every script's
+// "get me" clears the mark of the object chosen before, and writing it
+// would dirty a line of every model in a large world each frame.
 void SetDrawBoxes(human_being* h, int on) {
-    if (h && h->mdl) h->mdl->drawBoxes = on;
+    if (h && h->mdl && h->mdl->drawBoxes != on) h->mdl->drawBoxes = on;
 }
 
 // The last line of a script text keeps its line end: it is no part of a name.

@@ -92,10 +92,11 @@ void ReportTooLong(const char* path) {
 
 KVE_scripter* NewKVEScript(const char* contents) {
     // Not `new KVE_scripter()`: the record's memory comes from its pool all
-    // zero already; so does its text room's, and writing its nine kilobytes
+    // zero already; so does its text rooms', and writing their ten kilobytes
     // would bring in pages that a short script never uses.
     KVE_scripter* s = new KVE_scripter;
-    KVE_MakeScriptText(s->contents);
+    s->contents.Make();
+    s->signature.Make();
     KVE_CopyString(s->contents, contents ? contents : "");
     s->executionStart = 0;
     s->idleTime = 0;
@@ -216,7 +217,8 @@ void DisposeScript(KVE_scripter* theScript) {
     if (!theScript) return;
     RemoveCompiledCodeFromScript(theScript);
     KVE_NoteScriptReleased(theScript, 1);
-    KVE_FreeScriptText(theScript->contents);
+    theScript->contents.Free();
+    theScript->signature.Free();
     delete theScript;
 }
 

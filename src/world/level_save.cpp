@@ -78,7 +78,7 @@ std::string LevelPersonText() {
                      h->xang, h->yang, h->zang, h->team, h->objectType, h->ID, h->tempf[0]);
         if (h->name[0]) AppendFormat(&out, ",%s", h->name);
         for (KVE_scripter* s = h->scripts; s; s = s->next)
-            AppendFormat(&out, ",\"%s\",%ld", s->signature, s->eventMask);
+            AppendFormat(&out, ",\"%s\",%ld", s->signature.data(), s->eventMask);
         // A line end follows only when another record follows in the list.
         if (h->next) out += '\n';
     }

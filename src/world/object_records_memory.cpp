@@ -14,17 +14,28 @@ KVE_POOLED_ZEROED_RECORD_DEFINE(KVE_scripter, ScriptRecordPool)
 KVE_POOLED_RECORD_DEFINE(KVE_comscrinstr, CompiledLinePool)
 KVE_POOLED_RECORD_DEFINE(KVE_LineFields, LineFieldsPool)
 
-// Script texts: rooms of one size, all zero when made; only the part a
-// text fills is ever written.
-KVE_RecordPool& ScriptTextPool() {
-    static KVE_RecordPool* pool = new KVE_RecordPool(KVE_ScriptText::size());
+// The text rooms of script records: a pool for each size, rooms all zero
+// when made; only the part a text fills is ever written.
+template <size_t Size>
+KVE_RecordPool& TextRoomPool() {
+    static KVE_RecordPool* pool = new KVE_RecordPool(Size);
     return *pool;
 }
 
-void KVE_MakeScriptText(KVE_ScriptText& room) { room.text_ = static_cast<char*>(ScriptTextPool().AllocateZeroed()); }
+KVE_RecordPool& ScriptTextPool() { return TextRoomPool<kScriptContentsSize>(); }
+KVE_RecordPool& ScriptSignaturePool() { return TextRoomPool<kSignatureSize>(); }
 
-void KVE_FreeScriptText(KVE_ScriptText& room) {
-    if (!room.text_) return;
-    ScriptTextPool().Free(room.text_);
-    room.text_ = nullptr;
+template <size_t Size>
+void KVE_TextRoom<Size>::Make() {
+    text_ = static_cast<char*>(TextRoomPool<Size>().AllocateZeroed());
 }
+
+template <size_t Size>
+void KVE_TextRoom<Size>::Free() {
+    if (!text_) return;
+    TextRoomPool<Size>().Free(text_);
+    text_ = nullptr;
+}
+
+template class KVE_TextRoom<kScriptContentsSize>;
+template class KVE_TextRoom<kSignatureSize>;

@@ -71,3 +71,4 @@ KVE_RecordPool& ScriptRecordPool();
 KVE_RecordPool& CompiledLinePool();
 KVE_RecordPool& LineFieldsPool();
 KVE_RecordPool& ScriptTextPool();
+KVE_RecordPool& ScriptSignaturePool();
