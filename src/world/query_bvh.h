@@ -141,6 +141,13 @@ public:
 // rebuilt or freed).
 void DropLevelQueries();
 
+// Segment searches whose hierarchy holds up to `items` entries keep its
+// boxes as floats, larger ones as 8-bit steps (half the memory, more work
+// per node); the hierarchies are built again on their next use. Tests set
+// it to reach both layouts.
+constexpr size_t kDefaultExactSegmentItems = 8192;
+void SetExactSegmentHierarchyLimit(size_t items);
+
 // The triangles that a box walk of the tree (RecursiveBoxCollision) marks and
 // whose own box overlaps [lo, hi], in list order. False when the search
 // cannot answer.

@@ -40,6 +40,9 @@ constexpr double kHitRounding = 1e-6;
 // Marks the segment hierarchy's items that stand for blocks of far
 // parallelogram corners.
 constexpr uint32_t kCornerItem = 0x40000000u;
+// Segment hierarchies of up to this many items keep their boxes as floats
+// (some 2000 nodes of 256 bytes, which stay in the caches).
+size_t gExactSegmentItems = kDefaultExactSegmentItems;
 // Coordinates up to which the segment search's float arithmetic has room.
 constexpr double kFloatSearchLimit = 1e18;
 
@@ -243,6 +246,10 @@ struct LevelQueries {
     // nearest hit; the rest (slivers, and triangles whose own box is not
     // the bounds of their corners) are in `looseTree`, searched whole.
     QuantisedWideHierarchy segTree;
+    // Small levels keep segTree's boxes as floats instead (`segTreeExact`):
+    // no steps to work out at every node, and the whole hierarchy stays in
+    // the caches all the same; large ones take the steps' half of the memory.
+    WideBoxHierarchy segTreeExact;
     // segTree's items are blocks of up to four triangles of one tree box
     // that lie close together, tested four at a time, and (numbers with
     // kCornerItem) blocks of up to eight far-corner boxes, each standing for
@@ -483,7 +490,10 @@ struct LevelQueries {
             corners.push_back(block);
         });
         std::vector<uint32_t> leafOrder;
-        segTree.Build(blockBoxes, blockNumbers, &leafOrder);
+        if (blockBoxes.size() <= gExactSegmentItems)
+            segTreeExact.Build(blockBoxes, blockNumbers, &leafOrder);
+        else
+            segTree.Build(blockBoxes, blockNumbers, &leafOrder);
         std::vector<uint32_t> placeOf(blocks.size()), cornerPlaceOf(corners.size());
         segBlocks.reserve(blocks.size());
         cornerBlocks.reserve(corners.size());
@@ -499,9 +509,11 @@ struct LevelQueries {
         for (CornerBlock& block : cornerBlocks)
             for (uint32_t& lane : block.lane)
                 if (lane != kNoSlot) lane = placeOf[lane / 4] * 4 + lane % 4;
-        segTree.Renumber([&](uint32_t number) {
-            return number & kCornerItem ? kCornerItem | cornerPlaceOf[number & ~kCornerItem] : placeOf[number];
-        });
+        const auto number = [&](uint32_t n) {
+            return n & kCornerItem ? kCornerItem | cornerPlaceOf[n & ~kCornerItem] : placeOf[n];
+        };
+        segTree.Renumber(number);
+        segTreeExact.Renumber(number);
         shape.records.shrink_to_fit();
     }
 
@@ -636,6 +648,11 @@ LevelQueries& Queries() {
 
 void DropLevelQueries() { Queries().Drop(); }
 
+void SetExactSegmentHierarchyLimit(size_t items) {
+    gExactSegmentItems = items;
+    DropLevelQueries();
+}
+
 namespace {
 template <typename T, typename A>
 size_t Held(const std::vector<T, A>& v) {
@@ -652,8 +669,9 @@ LevelQueryMemory LevelQueriesMemory() {
     m.triangles = q.trigTree.MemoryBytes() + Held(q.trigCorners) + Held(q.trigComplete) + Held(q.trigs) +
                   Held(q.trigBox) + Held(q.trigNested) + Held(q.oddTrigs) + Held(w.bounds) + Held(w.links) +
                   Held(w.nested) + mapBytes;
-    m.segments = q.segTree.MemoryBytes() + Held(q.segBlocks) + Held(q.cornerBlocks) + Held(w.records) +
-                 Held(w.recordOf) + Held(q.looseIds) + q.looseTree.MemoryBytes() + Held(q.segOdd);
+    m.segments = q.segTree.MemoryBytes() + q.segTreeExact.MemoryBytes() + Held(q.segBlocks) +
+                 Held(q.cornerBlocks) + Held(w.records) + Held(w.recordOf) + Held(q.looseIds) +
+                 q.looseTree.MemoryBytes() + Held(q.segOdd);
     m.points = q.edgeTree.MemoryBytes() + q.vertTree.MemoryBytes() + Held(q.edges) + Held(q.verts) +
                Held(q.oddEdges) + Held(q.oddVerts);
     return m;
@@ -788,46 +806,47 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
         });
     };
     const SegmentSlabs slabs(pa, pb, margin);
-    q.segTree.VisitAlongSegment(
-        slabs,
-        [&](uint32_t number) {
-            if (number & kCornerItem) {
-                // Far corners: the triangles whose corner box the segment meets.
-                const LevelQueries::CornerBlock& corners = q.cornerBlocks[number & ~kCornerItem];
-                for (int row = 0; row < LevelQueries::kCornerLanes; row += 4) {
-                    const float* lo[3] = {corners.lo[0] + row, corners.lo[1] + row, corners.lo[2] + row};
-                    const float* hi[3] = {corners.hi[0] + row, corners.hi[1] + row, corners.hi[2] + row};
-                    float entry[4];
-                    for (int lanes = slabs.Test(lo, hi, reach, entry); lanes; lanes &= lanes - 1) {
-                        const uint32_t at = corners.lane[row + __builtin_ctz(unsigned(lanes))];
-                        if (at != segtest::TriangleBlock::kNoSlot)
-                            takeLane(q.segBlocks[at / 4], int(at % 4), nullptr);
-                    }
+    const auto visit = [&](uint32_t number) {
+        if (number & kCornerItem) {
+            // Far corners: the triangles whose corner box the segment meets.
+            const LevelQueries::CornerBlock& corners = q.cornerBlocks[number & ~kCornerItem];
+            for (int row = 0; row < LevelQueries::kCornerLanes; row += 4) {
+                const float* lo[3] = {corners.lo[0] + row, corners.lo[1] + row, corners.lo[2] + row};
+                const float* hi[3] = {corners.hi[0] + row, corners.hi[1] + row, corners.hi[2] + row};
+                float entry[4];
+                for (int lanes = slabs.Test(lo, hi, reach, entry); lanes; lanes &= lanes - 1) {
+                    const uint32_t at = corners.lane[row + __builtin_ctz(unsigned(lanes))];
+                    if (at != segtest::TriangleBlock::kNoSlot) takeLane(q.segBlocks[at / 4], int(at % 4), nullptr);
                 }
-                return reach;
-            }
-            const LevelQueries::SegmentBlock& block = q.segBlocks[number];
-            // The rest of the tree-box path, for a hit (asked for while the
-            // block is tested).
-            if (block.pathUp != kNoBox) TreeWalkShape::Prefetch(q.shape.records[block.pathUp]);
-            // The block test gives the lanes the one-triangle test hits, and
-            // its points.
-            float points[3][4];
-            for (int lanes = segtest::BlockHits(block.tris, a, dir, points); lanes; lanes &= lanes - 1) {
-                const int lane = __builtin_ctz(unsigned(lanes));
-                const vector_type point{points[0][lane], points[1][lane], points[2][lane]};
-                takeLane(block, lane, &point);
             }
             return reach;
-        },
-        [&](uint32_t number) {
-            const char* from = number & kCornerItem
-                                   ? reinterpret_cast<const char*>(&q.cornerBlocks[number & ~kCornerItem])
-                                   : reinterpret_cast<const char*>(&q.segBlocks[number]);
-            const size_t bytes = number & kCornerItem ? sizeof(LevelQueries::CornerBlock)
-                                                      : sizeof(LevelQueries::SegmentBlock);
-            for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(from + line);
-        });
+        }
+        const LevelQueries::SegmentBlock& block = q.segBlocks[number];
+        // The rest of the tree-box path, for a hit (asked for while the
+        // block is tested).
+        if (block.pathUp != kNoBox) TreeWalkShape::Prefetch(q.shape.records[block.pathUp]);
+        // The block test gives the lanes the one-triangle test hits, and
+        // its points.
+        float points[3][4];
+        for (int lanes = segtest::BlockHits(block.tris, a, dir, points); lanes; lanes &= lanes - 1) {
+            const int lane = __builtin_ctz(unsigned(lanes));
+            const vector_type point{points[0][lane], points[1][lane], points[2][lane]};
+            takeLane(block, lane, &point);
+        }
+        return reach;
+    };
+    const auto prefetch = [&](uint32_t number) {
+        const char* from = number & kCornerItem
+                               ? reinterpret_cast<const char*>(&q.cornerBlocks[number & ~kCornerItem])
+                               : reinterpret_cast<const char*>(&q.segBlocks[number]);
+        const size_t bytes = number & kCornerItem ? sizeof(LevelQueries::CornerBlock)
+                                                  : sizeof(LevelQueries::SegmentBlock);
+        for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(from + line);
+    };
+    if (!q.segTreeExact.Empty())
+        WalkAlongSegment(q.segTreeExact, slabs, visit, prefetch);
+    else
+        q.segTree.VisitAlongSegment(slabs, visit, prefetch);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "world/KVE_Culling.h"
 #include "world/KVE_Level.h"
 #include "world/mesh_edit.h"
+#include "world/query_bvh.h"
 #include "world/tree_index.h"
 
 using namespace colltest;
@@ -178,6 +179,11 @@ auto IndexedAndWalked(const std::vector<Item>& items, Query query) {
     using Outcome = decltype(query(items[0]));
     std::vector<Outcome> indexed, walked;
     for (const Item& item : items) indexed.push_back(query(item));
+    // The segment search keeps the boxes of a small level's hierarchy as
+    // floats and of a large one's as steps: the same answers with steps.
+    SetExactSegmentHierarchyLimit(0);
+    for (size_t i = 0; i < items.size(); ++i) EXPECT_TRUE(query(items[i]) == indexed[i]) << "with steps, " << i;
+    SetExactSegmentHierarchyLimit(kDefaultExactSegmentItems);
     InvalidateTreeIndex();
     for (const Item& item : items) walked.push_back(query(item));
     RebuildTreeIndex();
