@@ -152,8 +152,8 @@ public:
             }
             // The rest of the field (a normal's number) is not used.
             while (*p && !IsFieldBlank(*p)) ++p;
-            // A negative number or one beyond the count read so far means
-            // another vertex once more are read.
+            // A negative number, or one beyond those read so far, would
+            // name another vertex or coordinate once more are read.
             if (v < 0 || size_t(v) > batch_->VertexCount() || t < 0 || size_t(t) > coords_->Size())
                 countDependent_ = true;
             vi_.push_back(ToIndex(v, batch_->VertexCount()));
