@@ -634,6 +634,8 @@ struct LevelQueries {
         const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
         // The hierarchy's overlap test is the own-box test itself.
         trigTree.CollectOverlapping(l, h, &found);
+        // The corners of what is found are read when the search is done.
+        for (uint32_t id : found) __builtin_prefetch(&trigCorners[id]);
         KeepTriangles(
             [&](const vector_type& bmin, const vector_type& bmax) { return BoxesOverlap(bmin, bmax, lo, hi) != 0; },
             true, true);

@@ -134,10 +134,14 @@ void WideBoxHierarchy::CollectOverlapping(const float lo[3], const float hi[3], 
         for (int c = 0; c < kWidth; ++c) {
             if (!(mask & (1 << c))) continue;
             const uint32_t child = node.child[c];
-            if (child & kItem)
+            if (child & kItem) {
                 out->push_back(child & ~kItem);
-            else
+            } else {
+                // Asked for now: it is visited soon, after what lies above it
+                // on the stack.
+                PrefetchNode(child);
                 stack[top++] = child;
+            }
         }
     }
 }
