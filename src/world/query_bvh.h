@@ -145,7 +145,7 @@ void DropLevelQueries();
 // boxes as floats, larger ones as 8-bit steps (half the memory, more work
 // per node); the hierarchies are built again on their next use. Tests set
 // it to reach both layouts.
-constexpr size_t kDefaultExactSegmentItems = 8192;
+constexpr size_t kDefaultExactSegmentItems = 65536;
 void SetExactSegmentHierarchyLimit(size_t items);
 
 // The triangles that a box walk of the tree (RecursiveBoxCollision) marks and

@@ -41,7 +41,7 @@ constexpr double kHitRounding = 1e-6;
 // parallelogram corners.
 constexpr uint32_t kCornerItem = 0x40000000u;
 // Segment hierarchies of up to this many items keep their boxes as floats
-// (some 2000 nodes of 256 bytes, which stay in the caches).
+// (some 16000 nodes of 256 bytes, 4 MiB, which mostly stay in the caches).
 size_t gExactSegmentItems = kDefaultExactSegmentItems;
 // Coordinates up to which the segment search's float arithmetic has room.
 constexpr double kFloatSearchLimit = 1e18;
