@@ -27,11 +27,26 @@ void Multiply(const float* a, const float* b, float* out) {
                              a[12 + r] * b[c * 4 + 3];
 }
 
+// Cosine and sine of an angle in degrees. Most angles of a pose are 0,
+// whose cosine is 1 and whose sine is the (signed) zero itself: those are
+// given without calling the library.
+inline void CosSin(float degrees, float* c, float* s) {
+    const float r = degrees * kDegToRad;
+    if (degrees == 0.0f) {
+        *c = 1.0f;
+        *s = r;
+        return;
+    }
+    *c = std::cos(r);
+    *s = std::sin(r);
+}
+
 // 3x3 rotation Rz(az) Ry(ay) Rx(ax) into the upper left of m (column-major).
 void RotationZYX(float ax, float ay, float az, float* m) {
-    float cx = std::cos(ax * kDegToRad), sx = std::sin(ax * kDegToRad);
-    float cy = std::cos(ay * kDegToRad), sy = std::sin(ay * kDegToRad);
-    float cz = std::cos(az * kDegToRad), sz = std::sin(az * kDegToRad);
+    float cx, sx, cy, sy, cz, sz;
+    CosSin(ax, &cx, &sx);
+    CosSin(ay, &cy, &sy);
+    CosSin(az, &cz, &sz);
     Identity(m);
     // Rows of Rz * Ry * Rx.
     m[0] = cz * cy;
