@@ -124,9 +124,17 @@ void SortHumansForBlending() {
             KVE_PrefetchRange(&o->mdl->newBoxMin, 2 * sizeof(vector_type));
         }
     });
+    // One walk measures every distance and, on the guess that nothing
+    // overtook anything (the usual frame), numbers the objects and notes
+    // their predecessors as the order leaves them. Only when the distances
+    // are out of order or not all numbers is the list sorted and walked
+    // again.
+    bool inOrder = true;
+    int number = 0;
+    human_being* last = nullptr;
+    human_being* before = baseHuman;
     for (human_being* h = baseHuman->next; h; h = h->next) {
         ahead.Ahead(h);
-        h->number = 65535;
         vector_type c{h->xpos, h->ypos, h->zpos};
         if (h->mdl) {
             c = vector_type{(h->mdl->newBoxMin.x + h->mdl->newBoxMax.x) * 0.5f,
@@ -135,16 +143,29 @@ void SortHumansForBlending() {
         }
         // HUD space has its eye at the origin.
         h->tempFloat = h->HUD ? vectorDistance(c, vector_type{0, 0, 0}) : vectorDistance(c, eye);
-    }
-    OrderFarToNear(baseHuman);
-    int number = 0;
-    human_being* last = nullptr;
-    human_being* before = baseHuman;
-    for (human_being* h = baseHuman->next; h; h = h->next) {
+        // Not in order: a nearer one before a farther one, or a distance
+        // that is not a number (which only the insertion sort places).
+        if (std::isnan(h->tempFloat) || (before != baseHuman && before->tempFloat < h->tempFloat)) inOrder = false;
         h->number = number++;
         h->listPrev = before;
         before = h;
         last = h;
+    }
+    // The sort's arrays sized with the list while it is steady, so that the
+    // first frame in which an object overtakes another allocates nothing.
+    const size_t count = static_cast<size_t>(number);
+    if (gScratch.slots.capacity() < count) gScratch.slots.reserve(count);
+    if (gScratch.merge.size() < gScratch.slots.capacity()) gScratch.merge.resize(gScratch.slots.capacity());
+    if (!inOrder) {
+        OrderFarToNear(baseHuman);
+        number = 0;
+        before = baseHuman;
+        for (human_being* h = baseHuman->next; h; h = h->next) {
+            h->number = number++;
+            h->listPrev = before;
+            before = h;
+            last = h;
+        }
     }
     ObjectIndexRelinked(baseHuman->next, last);
 }

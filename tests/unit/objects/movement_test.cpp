@@ -152,6 +152,21 @@ TEST_F(Movement, SortingPutsFarObjectsFirstAndKeepsTies) {
     EXPECT_EQ(order, (std::vector<human_being*>{made[1], made[3], made[0], made[2]}));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(order[i]->number, i);
     EXPECT_GT(made[1]->tempFloat, made[3]->tempFloat);
+    // Sorting the list that is in order already (the usual frame) leaves
+    // it, its numbers and every record's predecessor as they are.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (human_being* h : order) h->number = -1;
+        SortHumansForBlending();
+        std::vector<human_being*> again;
+        human_being* before = baseHuman;
+        for (human_being* h = baseHuman->next; h; h = h->next) {
+            EXPECT_EQ(h->number, static_cast<int>(again.size()));
+            EXPECT_EQ(h->listPrev, before);
+            before = h;
+            again.push_back(h);
+        }
+        EXPECT_EQ(again, order);
+    }
     // HUD objects measure from the origin, not from the eye.
     playerPos = {0, 0, -20};
     made[1]->HUD = 1;
