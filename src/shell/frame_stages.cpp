@@ -133,8 +133,8 @@ bool DrawObjects(int hud) {
         if ((o->HUD != 0) != (hud != 0)) return;
         const kvnmdl* m = o->mdl;
         if (distance == 2) {
+            // Place, angles, flags and mark, up to the weight.
             KVE_PrefetchRange(&o->xpos, offsetof(human_being, weight) + sizeof o->weight - offsetof(human_being, xpos));
-            KVE_Prefetch(&o->marked);
             if (m) ModelDrawBatch::FetchAhead(m, 2);
         } else if (m && m->bones) {
             // Of the root bone, the lines posing and placing use: its pivot,

@@ -117,8 +117,7 @@ void SortHumansForBlending() {
     // number, and its model's box.
     KVE_ObjectWalkAhead ahead([](const human_being* o, int distance) {
         if (distance == 3) {
-            KVE_Prefetch(&o->mdl);
-            KVE_Prefetch(&o->HUD);
+            KVE_Prefetch(o);  // the model pointer and the flags, in the first line
             KVE_Prefetch(&o->number);
         } else if (distance == 2 && o->mdl) {
             KVE_PrefetchRange(&o->mdl->newBoxMin, 2 * sizeof(vector_type));
