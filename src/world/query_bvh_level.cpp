@@ -778,9 +778,9 @@ bool NearestLevelHitOnSegment(vector_type a, vector_type b, SegmentLevelHit* hit
         vector_type point;
         if (!hits(q.PrepOf(id), &point)) return;
         const level_triangle* t = q.trigs[id];
-        const uint32_t record = q.shape.RecordOf(q.trigBox[id]);
+        // The tree-box path is looked up only when the own-box test asks.
         take(point, id, t->boundingBox.min, t->boundingBox.max, t->normal, [&] {
-            return q.shape.MarksOnPath(nullptr, 0, 0, record, own, holdsAnEnd);
+            return q.shape.MarksOnPath(nullptr, 0, 0, q.shape.RecordOf(q.trigBox[id]), own, holdsAnEnd);
         });
     };
     for (uint32_t id : q.segOdd) takeById(id);

@@ -169,8 +169,8 @@ void WalkAlongSegment(const Tree& tree, const SegmentSlabs& slabs, Visit visit, 
             const int items = tree.Items(at);
             const int itemMask = mask & items;
             const int innerMask = mask & ~items;
-            // Ask for the items' data at once. (Inner children are not asked
-            // for: the nearest is read at once, and the others mostly never.)
+            // Ask for the items' data at once (inner children are asked for
+            // below, as they are stacked).
             for (int m = itemMask; m; m &= m - 1) prefetch(tree.Child(at, __builtin_ctz(unsigned(m))));
             for (int m = itemMask; m; m &= m - 1) {
                 const int c = __builtin_ctz(unsigned(m));
