@@ -2,6 +2,7 @@
 // texture coordinates, materials with a diffuse texture map, and faces.
 // Lines are read in large blocks and parsed where they lie: a model of a
 // million faces makes no string per line or per field.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -98,7 +99,8 @@ bool ParseCorner(const char* s, long* v, long* t, const char** after) {
 // A 1-based or negative (relative) OBJ number to a 0-based one, -1 if none.
 long ToIndex(long n, size_t count) {
     if (n > 0) return n - 1;
-    if (n < 0 && size_t(-n) <= count) return long(count) + n;
+    // -n in unsigned arithmetic: also right for the most negative long.
+    if (n < 0 && size_t(0) - size_t(n) <= count) return long(count) + n;
     return -1;
 }
 
@@ -167,7 +169,8 @@ public:
         // records a few numbers on, which later faces will read, are asked
         // for now (only a prefetch: a guess that misses costs little).
         for (long i : vi_)
-            if (const mesh_vert* ahead = batch_->Vertex(i + kVertexLookahead)) __builtin_prefetch(&ahead->pos);
+            if (i >= 0 && i <= LONG_MAX - kVertexLookahead)
+                if (const mesh_vert* ahead = batch_->Vertex(i + kVertexLookahead)) __builtin_prefetch(&ahead->pos);
         level_triangle* first = nullptr;
         // Polygons with more corners are split into a fan of triangles.
         for (size_t k = 1; k + 1 < vi_.size(); ++k) {
@@ -315,14 +318,15 @@ bool MergeObjFile(char* fileName, float scaleFactor) {
     };
 
     if (facesInFirstPass) {
-        // Each run's triangles (up to the next run's first) take its
-        // material's texture; they were made with none.
-        for (size_t r = 0; r < runs.size(); ++r) {
-            const unsigned int texture = textureNamed(runs[r].name);
-            if (texture == 0 || !runs[r].first) continue;
-            level_triangle* stop = nullptr;
-            for (size_t n = r + 1; n < runs.size() && !stop; ++n) stop = runs[n].first;
-            for (level_triangle* t = runs[r].first; t != stop; t = t->next) t->theTexture = texture;
+        // Each run's triangles (up to the first triangle of the next run
+        // that has any) take its material's texture; they were made with
+        // none. Walked from the last run, which carries that stop along.
+        level_triangle* stop = nullptr;
+        for (size_t r = runs.size(); r-- > 0;) {
+            if (!runs[r].first) continue;
+            if (const unsigned int texture = textureNamed(runs[r].name))
+                for (level_triangle* t = runs[r].first; t != stop; t = t->next) t->theTexture = texture;
+            stop = runs[r].first;
         }
     } else if (secondPassFrom >= 0) {
         // Second pass: faces with the current material's texture.

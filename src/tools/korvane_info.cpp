@@ -107,10 +107,12 @@ int Describe(const char* path) {
         // memory a few records on is asked for before the walk gets there
         // (a guess, and only a prefetch: a record that lies elsewhere is
         // read as it comes).
-        __builtin_prefetch(reinterpret_cast<const char*>(v) + 8 * sizeof(mesh_vert));
-        const char* ahead = reinterpret_cast<const char*>(t) + 16 * sizeof(level_triangle);
-        __builtin_prefetch(ahead + offsetof(level_triangle, roverudeMaterial));
-        __builtin_prefetch(ahead + offsetof(level_triangle, next));
+        if (v) __builtin_prefetch(reinterpret_cast<const char*>(v) + 8 * sizeof(mesh_vert));
+        if (t) {
+            const char* ahead = reinterpret_cast<const char*>(t) + 16 * sizeof(level_triangle);
+            __builtin_prefetch(ahead + offsetof(level_triangle, roverudeMaterial));
+            __builtin_prefetch(ahead + offsetof(level_triangle, next));
+        }
         if (v) {
             if (vertices == 0) {
                 lo = hi = v->pos;

@@ -406,6 +406,9 @@ TEST_F(ImportTest, ObjFaceNumbersCountAmongAllTheFilesVerticesWhereverTheFaceSta
          "1 2 1/0 0 0", "1 lines could not be read."},
         {"corners counted once", v[1] + v[2] + v[3] + "vt 1 0\nf 1/1 2/3 3/3\n" + v[4],
          "1 2 3/1 0 0", "2 corners name texture coordinates"},
+        {"numbers beyond the largest and smallest long",
+         v[1] + v[2] + v[3] + "f 99999999999999999999 1 2\nf -99999999999999999999 1 2\n", "",
+         "2 triangles name vertices that do not exist"},
     };
     for (const Case& c : cases) {
         ResetEngine();
