@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include <emmintrin.h>
 
 namespace {
 constexpr int kBins = 16;
@@ -17,18 +20,6 @@ constexpr int kMaxDepth = BoxHierarchy::kMaxDepth;
 struct Bounds {
     float min[3] = {INFINITY, INFINITY, INFINITY};
     float max[3] = {-INFINITY, -INFINITY, -INFINITY};
-    void Grow(const QueryItemBox& b) {
-        for (int k = 0; k < 3; ++k) {
-            min[k] = std::min(min[k], b.min[k]);
-            max[k] = std::max(max[k], b.max[k]);
-        }
-    }
-    void Grow(const Bounds& b) {
-        for (int k = 0; k < 3; ++k) {
-            min[k] = std::min(min[k], b.min[k]);
-            max[k] = std::max(max[k], b.max[k]);
-        }
-    }
     double HalfArea() const {
         if (min[0] > max[0]) return 0.0;
         const double x = double(max[0]) - min[0], y = double(max[1]) - min[1], z = double(max[2]) - min[2];
@@ -48,120 +39,189 @@ void BoxHierarchy::Clear() {
     ids_.shrink_to_fit();
 }
 
+namespace {
+// An item as the build moves it: its box, then its id.
+struct BuildItem {
+    QueryItemBox box;
+    uint32_t id;
+};
+
+// Bounds of boxes and of their centres in four-lane registers (the fourth
+// lane is not looked at). Loading a box reads the float after each corner,
+// which an item always has (the upper corner is followed by the id).
+struct LaneBounds {
+    __m128 min = _mm_set1_ps(INFINITY), max = _mm_set1_ps(-INFINITY);
+    __m128 centreMin = _mm_set1_ps(INFINITY), centreMax = _mm_set1_ps(-INFINITY);
+    void Grow(const BuildItem& item) {
+        const __m128 lo = _mm_loadu_ps(item.box.min), hi = _mm_loadu_ps(item.box.max);
+        const __m128 half = _mm_set1_ps(0.5f);
+        // Centre(): 0.5·min + 0.5·max, in the same float steps.
+        const __m128 centre = _mm_add_ps(_mm_mul_ps(half, lo), _mm_mul_ps(half, hi));
+        min = _mm_min_ps(min, lo);
+        max = _mm_max_ps(max, hi);
+        centreMin = _mm_min_ps(centreMin, centre);
+        centreMax = _mm_max_ps(centreMax, centre);
+    }
+    void Grow(const LaneBounds& b) {
+        min = _mm_min_ps(min, b.min);
+        max = _mm_max_ps(max, b.max);
+        centreMin = _mm_min_ps(centreMin, b.centreMin);
+        centreMax = _mm_max_ps(centreMax, b.centreMax);
+    }
+    Bounds Boxes() const { return Unpack(min, max); }
+    Bounds Centres() const { return Unpack(centreMin, centreMax); }
+    static Bounds Unpack(__m128 lo, __m128 hi) {
+        alignas(16) float l[4], h[4];
+        _mm_store_ps(l, lo);
+        _mm_store_ps(h, hi);
+        Bounds b;
+        for (int k = 0; k < 3; ++k) {
+            b.min[k] = l[k];
+            b.max[k] = h[k];
+        }
+        return b;
+    }
+};
+}  // namespace
+
 void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids,
                          uint32_t leafItems, bool itemBoxes) {
     Clear();
     const uint32_t n = uint32_t(boxes.size());
     if (n == 0) return;
-    std::vector<uint32_t> order(n);
-    for (uint32_t i = 0; i < n; ++i) order[i] = i;
-    pairs_.reserve(size_t(n) / std::max(leafItems, 1u) + 2);
+    leafItems = std::max(leafItems, 1u);
+    // The items themselves are moved as the nodes split them, so that every
+    // pass over a node reads its items side by side. Not zeroed: every item
+    // is written before it is read.
+    std::unique_ptr<BuildItem[]> items(new BuildItem[n]);
+    LaneBounds root;
+    for (uint32_t i = 0; i < n; ++i) {
+        items[i].box = boxes[i];
+        items[i].id = ids[i];
+        root.Grow(items[i]);
+    }
+    pairs_.reserve(size_t(n) / leafItems + 2);
 
+    // A node's bounds (of its items' boxes and of their centres) come with
+    // its job: a surface-area split hands each child the union of its bins.
     struct Job {
         uint32_t node, begin, end, depth;
+        LaneBounds bounds;
+    };
+    auto measured = [&](uint32_t node, uint32_t begin, uint32_t end, uint32_t depth) {
+        Job job{node, begin, end, depth, LaneBounds{}};
+        for (uint32_t i = begin; i < end; ++i) job.bounds.Grow(items[i]);
+        return job;
     };
     std::vector<Job> jobs;
     pairs_.push_back(NodePair{});
-    jobs.push_back(Job{0, 0, n, 0});
+    jobs.push_back(Job{0, 0, n, 0, root});
     while (!jobs.empty()) {
         const Job job = jobs.back();
         jobs.pop_back();
-        Bounds bounds, centres;
-        for (uint32_t i = job.begin; i < job.end; ++i) {
-            const QueryItemBox& b = boxes[order[i]];
-            bounds.Grow(b);
-            QueryItemBox c;
-            for (int k = 0; k < 3; ++k) c.min[k] = c.max[k] = Centre(b, k);
-            centres.Grow(c);
-        }
+        const Bounds bounds = job.bounds.Boxes();
         Node& node = At(job.node);
         for (int k = 0; k < 3; ++k) {
             node.min[k] = bounds.min[k];
             node.max[k] = bounds.max[k];
         }
         const uint32_t count = job.end - job.begin;
-        auto makeLeaf = [&] {
-            At(job.node).start = job.begin;
-            At(job.node).count = count;
-        };
-        if (count <= std::max(leafItems, 1u)) {
-            makeLeaf();
+        if (count <= leafItems) {
+            node.start = job.begin;
+            node.count = count;
             continue;
         }
+        const Bounds centres = job.bounds.Centres();
         int axis = 0;
         for (int k = 1; k < 3; ++k)
             if (centres.max[k] - centres.min[k] > centres.max[axis] - centres.min[axis]) axis = k;
         const double lo = centres.min[axis], extent = double(centres.max[axis]) - lo;
         uint32_t mid = job.begin + count / 2;
         bool byCount = !(extent > 0.0) || job.depth >= kForceMedianDepth;
+        LaneBounds children[2];
         if (!byCount) {
-            // Binned surface-area split.
-            Bounds binBounds[kBins];
+            // Binned surface-area split. Only the bins that hold items are
+            // looked at: every split between two neighbouring ones has the
+            // same two sides, and the lowest of them is the one taken.
+            LaneBounds bins[kBins];
             uint32_t binCount[kBins] = {};
             const double scale = double(kBins) / extent;
+            // Clamped without branches (which the spread of the items'
+            // bins would mostly mispredict).
             auto binOf = [&](const QueryItemBox& b) {
-                const double v = (double(Centre(b, axis)) - lo) * scale;
-                return v >= double(kBins - 1) ? kBins - 1 : (v > 0.0 ? int(v) : 0);
+                const __m128d v = _mm_set_sd((double(Centre(b, axis)) - lo) * scale);
+                // max_sd gives 0 for a v that is not a number.
+                return _mm_cvttsd_si32(_mm_min_sd(_mm_max_sd(v, _mm_setzero_pd()), _mm_set_sd(kBins - 1)));
             };
             for (uint32_t i = job.begin; i < job.end; ++i) {
-                const QueryItemBox& b = boxes[order[i]];
-                const int bin = binOf(b);
-                binBounds[bin].Grow(b);
+                const int bin = binOf(items[i].box);
+                bins[bin].Grow(items[i]);
                 ++binCount[bin];
             }
+            int used[kBins], usedCount = 0;
+            for (int b = 0; b < kBins; ++b)
+                if (binCount[b]) used[usedCount++] = b;
+            // rightArea[u], rightCount[u]: bins used[u] and above.
             double rightArea[kBins];
             uint32_t rightCount[kBins];
-            Bounds acc;
+            LaneBounds acc;
             uint32_t accCount = 0;
-            for (int s = kBins - 1; s > 0; --s) {
-                acc.Grow(binBounds[s]);
-                accCount += binCount[s];
-                rightArea[s] = acc.HalfArea();
-                rightCount[s] = accCount;
+            for (int u = usedCount - 1; u > 0; --u) {
+                acc.Grow(bins[used[u]]);
+                accCount += binCount[used[u]];
+                rightArea[u] = acc.Boxes().HalfArea();
+                rightCount[u] = accCount;
             }
-            Bounds left;
+            LaneBounds left;
             uint32_t leftCount = 0;
             double best = INFINITY;
-            int bestSplit = -1;
-            for (int s = 1; s < kBins; ++s) {
-                left.Grow(binBounds[s - 1]);
-                leftCount += binCount[s - 1];
-                if (leftCount == 0 || rightCount[s] == 0) continue;
-                const double cost = left.HalfArea() * leftCount + rightArea[s] * rightCount[s];
+            int bestSplit = -1, bestUsed = -1;
+            for (int u = 1; u < usedCount; ++u) {
+                left.Grow(bins[used[u - 1]]);
+                leftCount += binCount[used[u - 1]];
+                const double cost = left.Boxes().HalfArea() * leftCount + rightArea[u] * rightCount[u];
                 if (cost < best) {
                     best = cost;
-                    bestSplit = s;
+                    bestSplit = used[u - 1] + 1;
+                    bestUsed = u;
                 }
             }
             if (bestSplit < 0) {
                 byCount = true;
             } else {
-                auto it = std::partition(order.begin() + job.begin, order.begin() + job.end,
-                                         [&](uint32_t i) { return binOf(boxes[i]) < bestSplit; });
-                mid = uint32_t(it - order.begin());
+                BuildItem* const first = items.get() + job.begin;
+                BuildItem* const split = std::partition(
+                    first, items.get() + job.end, [&](const BuildItem& item) { return binOf(item.box) < bestSplit; });
+                mid = job.begin + uint32_t(split - first);
                 if (mid == job.begin || mid == job.end) {
                     byCount = true;
                     mid = job.begin + count / 2;
+                } else {
+                    for (int u = 0; u < usedCount; ++u) children[u >= bestUsed].Grow(bins[used[u]]);
                 }
             }
-        }
-        if (byCount) {
-            std::nth_element(order.begin() + job.begin, order.begin() + mid, order.begin() + job.end,
-                             [&](uint32_t a, uint32_t b) { return Centre(boxes[a], axis) < Centre(boxes[b], axis); });
         }
         const uint32_t first = uint32_t(pairs_.size()) * 2;
         pairs_.push_back(NodePair{});
         At(job.node).start = first;
         At(job.node).count = 0;
-        jobs.push_back(Job{first + 1, mid, job.end, job.depth + 1});
-        jobs.push_back(Job{first, job.begin, mid, job.depth + 1});
+        if (byCount) {
+            std::nth_element(
+                items.get() + job.begin, items.get() + mid, items.get() + job.end,
+                [&](const BuildItem& a, const BuildItem& b) { return Centre(a.box, axis) < Centre(b.box, axis); });
+            jobs.push_back(measured(first + 1, mid, job.end, job.depth + 1));
+            jobs.push_back(measured(first, job.begin, mid, job.depth + 1));
+        } else {
+            jobs.push_back(Job{first + 1, mid, job.end, job.depth + 1, children[1]});
+            jobs.push_back(Job{first, job.begin, mid, job.depth + 1, children[0]});
+        }
     }
     // Items in leaf order, so that a leaf's boxes lie side by side.
     if (itemBoxes) boxes_.resize(n);
     ids_.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
-        if (itemBoxes) boxes_[i] = boxes[order[i]];
-        ids_[i] = ids[order[i]];
+        if (itemBoxes) boxes_[i] = items[i].box;
+        ids_[i] = items[i].id;
     }
 }
 

@@ -24,7 +24,7 @@ void WideBoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::
     leafOrder->clear();
     if (boxes.empty()) return;
     BoxHierarchy binary;
-    binary.Build(boxes, items, 1);
+    binary.Build(boxes, items, 1, false);  // a leaf's bounds are its item's box
     for (uint32_t slot = 0; slot < binary.Size(); ++slot) leafOrder->push_back(binary.IdAt(slot));
     nodes_.reserve(binary.Size() / 2 + 1);
     // Items below each binary node.
