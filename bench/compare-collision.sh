@@ -84,8 +84,9 @@ def rates(pattern):
                 continue
             name = b["name"].split("/")[0]
             out.setdefault(name, []).append(b["items_per_second"])
-            if "build_s" in b:
-                out.setdefault("kve_build_s", []).append(b["build_s"])
+            for counter in ("build_s", "box_build_s", "pts_build_s"):
+                if counter in b:
+                    out.setdefault("kve_" + counter, []).append(b[counter])
     return {k: statistics.median(v) for k, v in out.items()}
 
 def fmt(x):
@@ -96,8 +97,9 @@ def fmt(x):
 
 print("queries per second, medians; ratio = player / reference\n")
 print("| level | player sweeps | Irrlicht sweeps | ratio | player seg down | Embree seg down | ratio "
-      "| player seg rand | Embree seg rand | ratio | Irrlicht seg down / rand | player build+first query |")
-print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+      "| player seg rand | Embree seg rand | ratio | Irrlicht seg down / rand | player build+first query "
+      "| first box search / sphere search |")
+print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
 for L in levels:
     ref = rates(os.path.join(results, f"ref.{L}.*.json"))
     kve = rates(os.path.join(results, f"kve.{L}.*.json"))
@@ -107,8 +109,11 @@ for L in levels:
     kd, ed = kve.get("kve_seg_down", 0), ref.get("embree_seg_down", 0)
     kr, er = kve.get("kve_seg_rand", 0), ref.get("embree_seg_rand", 0)
     idn, irn = ref.get("irr_seg_down_octree", 0), ref.get("irr_seg_rand_octree", 0)
-    build = kve.get("kve_build_s")
-    build = f"{build:.3g} s" if build is not None else "-"
+    def secs(key):
+        v = kve.get(key)
+        return f"{v:.3g} s" if v is not None else "-"
+    build = secs("kve_build_s")
+    later = f"{secs('kve_box_build_s')} / {secs('kve_pts_build_s')}"
     print(f"| {L} | {fmt(ks)} | {fmt(ir)} | {r(ks, ir)} | {fmt(kd)} | {fmt(ed)} | {r(kd, ed)} "
-          f"| {fmt(kr)} | {fmt(er)} | {r(kr, er)} | {fmt(idn)} / {fmt(irn)} | {build} |")
+          f"| {fmt(kr)} | {fmt(er)} | {r(kr, er)} | {fmt(idn)} / {fmt(irn)} | {build} | {later} |")
 EOF

@@ -66,6 +66,9 @@ struct LoadedLevel {
     std::vector<FileMove> moves;
     std::vector<FileSegment> segDown, segRand;
     double buildSeconds = 0;
+    // The first box search and the first sphere-test search after the build
+    // (their structures are made on first use).
+    double boxBuildSeconds = 0, pointsBuildSeconds = 0;
     LevelQueryMemory queryMemory;
     // Cursors persist across repetitions so that slow runs still cover many queries.
     size_t moveCursor = 0, downCursor = 0, randCursor = 0;
@@ -139,11 +142,21 @@ LoadedLevel* UseLevel(benchmark::State& state, const char* name) {
     editMode = 4;  // the game runs
     // One query so that whatever the first query prepares is part of the build.
     StandardCollision(vector_type{0, 0, 0}, vector_type{0, -1, 0});
-    L->buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    // The sphere test's search too, for the memory figures.
+    const auto seconds = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
+    L->buildSeconds = seconds(t0);
+    // The sweeps' box search and the sphere test's search too, for the
+    // memory figures, and so that no timed query makes them.
+    const auto t1 = std::chrono::steady_clock::now();
+    std::vector<level_triangle*> trigs;
+    QueryTrianglesInBox(vector_type{0, 0, 0}, vector_type{1, 1, 1}, &trigs);
+    L->boxBuildSeconds = seconds(t1);
+    const auto t2 = std::chrono::steady_clock::now();
     std::vector<mesh_edge*> edges;
     std::vector<mesh_vert*> verts;
     QueryMeshPointsNear(vector_type{0, 0, 0}, 1.0f, &edges, &verts);
+    L->pointsBuildSeconds = seconds(t2);
     L->queryMemory = LevelQueriesMemory();
     gLevel = L;
     return L;
@@ -165,6 +178,8 @@ void BM_LevelSweep(benchmark::State& state, const char* name) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
     state.counters["build_s"] = L->buildSeconds;
+    state.counters["box_build_s"] = L->boxBuildSeconds;
+    state.counters["pts_build_s"] = L->pointsBuildSeconds;
     // Memory of the query structures: triangle boxes, segments, edges and vertices.
     state.counters["tri_MiB"] = double(L->queryMemory.triangles) / (1 << 20);
     state.counters["seg_MiB"] = double(L->queryMemory.segments) / (1 << 20);

@@ -219,7 +219,10 @@ struct TreeWalkShape {
 };
 
 struct LevelQueries {
-    bool trigsBuilt = false, segmentsBuilt = false, pointsBuilt = false;
+    // The triangles' records (list order, tree boxes, corners) serve every
+    // triangle search; the box search's hierarchy and the segment search's
+    // structures are built on their own first use.
+    bool trigsBuilt = false, trigTreeBuilt = false, segmentsBuilt = false, pointsBuilt = false;
 
     TreeWalkShape shape;
     std::vector<level_triangle*> trigs;  // by list order
@@ -298,14 +301,20 @@ struct LevelQueries {
 
     // Each set of hierarchies is built on its first search after a rebuild of
     // the box tree and dropped when the tree is rebuilt or freed.
-    bool ReadyForTriangles() {
+    bool ReadyForTriangleRecords() {
         if (!TreeIndexValid()) return false;
         if (!trigsBuilt) BuildTriangles();
         trigsBuilt = true;
         return true;
     }
+    bool ReadyForTriangles() {
+        if (!ReadyForTriangleRecords()) return false;
+        if (!trigTreeBuilt) BuildTriangleTree();
+        trigTreeBuilt = true;
+        return true;
+    }
     bool ReadyForSegments() {
-        if (!ReadyForTriangles() || trigs.size() >= kCornerItem) return false;
+        if (!ReadyForTriangleRecords() || trigs.size() >= kCornerItem) return false;
         if (!segmentsBuilt) BuildSegments();
         segmentsBuilt = true;
         return true;
@@ -317,7 +326,7 @@ struct LevelQueries {
         return true;
     }
     void Drop() {
-        if (!trigsBuilt && !segmentsBuilt && !pointsBuilt) return;
+        if (!trigsBuilt && !pointsBuilt) return;
         *this = LevelQueries{};
     }
 
@@ -327,9 +336,9 @@ struct LevelQueries {
         trigBox.clear();
         trigNested.clear();
         oddTrigs.clear();
-        std::vector<QueryItemBox> boxes;
-        std::vector<uint32_t> ids;
         trigScale = 0;
+        const AABB* lastParent = nullptr;
+        uint32_t lastIndex = kNoBox;
         for (level_triangle* t = baseLT.next; t; t = t->next) {
             const uint32_t id = uint32_t(trigs.size());
             trigs.push_back(t);
@@ -338,7 +347,12 @@ struct LevelQueries {
             trigCorners.push_back(complete ? Corners{{t->vertexPtrs[0]->pos, t->vertexPtrs[1]->pos, t->vertexPtrs[2]->pos}}
                                            : Corners{});
             const AABB& b = t->boundingBox;
-            trigBox.push_back(b.parent ? shape.IndexOf(b.parent) : kNoBox);
+            // Neighbours in the list mostly share their tree box.
+            if (b.parent != lastParent) {
+                lastParent = b.parent;
+                lastIndex = b.parent ? shape.IndexOf(b.parent) : kNoBox;
+            }
+            trigBox.push_back(lastIndex);
             const uint32_t tree = trigBox.back();
             trigNested.push_back(tree != kNoBox && shape.nested[tree] && Inside(b.min, b.max, shape.bounds[tree]));
             if (tree == kNoBox) continue;  // no walk ever marks its box
@@ -347,7 +361,22 @@ struct LevelQueries {
                 continue;
             }
             trigScale = std::max({trigScale, Largest(b.min), Largest(b.max)});
-            boxes.push_back(ItemBox(b.min, b.max));
+        }
+    }
+    // The box search's hierarchy over the own boxes of the triangles that
+    // some walk may mark (those BuildTriangles did not set aside).
+    bool InTrigTree(uint32_t id) const {
+        const AABB& b = trigs[id]->boundingBox;
+        return trigBox[id] != kNoBox && Finite(b.min) && Finite(b.max);
+    }
+    void BuildTriangleTree() {
+        std::vector<QueryItemBox> boxes;
+        std::vector<uint32_t> ids;
+        boxes.reserve(trigs.size());
+        ids.reserve(trigs.size());
+        for (uint32_t id = 0; id < trigs.size(); ++id) {
+            if (!InTrigTree(id)) continue;
+            boxes.push_back(ItemBox(trigs[id]->boundingBox.min, trigs[id]->boundingBox.max));
             ids.push_back(id);
         }
         std::vector<uint32_t> leafOrder;
@@ -361,8 +390,8 @@ struct LevelQueries {
         for (uint32_t id = 0; id < trigs.size(); ++id) {
             const level_triangle* t = trigs[id];
             if (trigBox[id] == kNoBox) continue;  // never marked
-            if (!t->vertexPtrs[0] || !t->vertexPtrs[1] || !t->vertexPtrs[2]) continue;  // never tested
-            const vector_type corners[3] = {t->vertexPtrs[0]->pos, t->vertexPtrs[1]->pos, t->vertexPtrs[2]->pos};
+            if (!trigComplete[id]) continue;  // never tested
+            const vector_type* corners = trigCorners[id].at;
             const AABB& own = t->boundingBox;
             if (!Finite(corners[0]) || !Finite(corners[1]) || !Finite(corners[2]) || !Finite(own.min) ||
                 !Finite(own.max)) {
@@ -406,18 +435,43 @@ struct LevelQueries {
                           std::max({c[0].z, c[1].z, c[2].z})};
     }
 
+    // A triangle block before it is written: its items (places in the
+    // builder's boxes and ids; a lane past `count` repeats the last item)
+    // and the tree box they share.
+    struct BlockPlan {
+        uint32_t item[4];
+        uint32_t count;
+        uint32_t treeBox;
+    };
+    SegmentBlock MakeBlock(const BlockPlan& plan, const std::vector<uint32_t>& ids) {
+        constexpr uint32_t kNoSlot = segtest::TriangleBlock::kNoSlot;
+        SegmentBlock block{};
+        block.pathCount =
+            uint8_t(shape.PathHead(plan.treeBox, block.path, kHeadBoxes, &block.pathNested, &block.pathUp));
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            const uint32_t id = ids[plan.item[lane]];
+            block.tris.Set(int(lane), trigCorners[id].at, lane < plan.count ? id : kNoSlot);
+            const vector_type& normal = trigs[id]->normal;
+            block.normal[0][lane] = normal.x;
+            block.normal[1][lane] = normal.y;
+            block.normal[2][lane] = normal.z;
+        }
+        return block;
+    }
+
     // Groups the triangles' hit boxes and the far corners' boxes (each kind
     // apart) into blocks of up to four that lie close together: the
     // triangles of one tree box apart from the others, so that a block's
     // triangles share their tree-box path. Builds segTree over the blocks'
-    // boxes and puts the blocks into its leaf order. cornerItems name the
-    // corners' triangles by their place in boxes and ids.
+    // boxes and writes the blocks in its leaf order (once: the triangle
+    // blocks are planned first). cornerItems name the corners' triangles by
+    // their place in boxes and ids.
     void BuildSegmentBlocks(const std::vector<QueryItemBox>& boxes, const std::vector<uint32_t>& ids,
                             const std::vector<QueryItemBox>& cornerBoxes, const std::vector<uint32_t>& cornerItems) {
         constexpr uint32_t kNoSlot = segtest::TriangleBlock::kNoSlot;
         std::vector<QueryItemBox> blockBoxes;
         std::vector<uint32_t> blockNumbers;
-        std::vector<SegmentBlock, querymem::HugePageAllocator<SegmentBlock>> blocks;
+        std::vector<BlockPlan> blocks;
         std::vector<CornerBlock> corners;
         std::vector<uint32_t> laneOf(ids.size());  // per item: block * 4 + lane, until the blocks are placed
         std::vector<uint32_t> byTreeBox(ids.size());
@@ -435,20 +489,12 @@ struct LevelQueries {
                 runBoxes.push_back(boxes[byTreeBox[from]]);
                 runItems.push_back(byTreeBox[from]);
             }
-            SegmentBlock head{};
-            head.pathCount = uint8_t(shape.PathHead(treeBox, head.path, kHeadBoxes, &head.pathNested, &head.pathUp));
             grouping.Build(runBoxes, runItems, 4, false);
             grouping.ForEachLeaf([&](const BoxHierarchy::Node& leaf) {
-                SegmentBlock block = head;
+                BlockPlan block{{}, leaf.count, treeBox};
                 for (uint32_t lane = 0; lane < 4; ++lane) {
                     const uint32_t item = grouping.IdAt(leaf.start + std::min(lane, leaf.count - 1));
-                    const level_triangle* t = trigs[ids[item]];
-                    const vector_type corners[3] = {t->vertexPtrs[0]->pos, t->vertexPtrs[1]->pos,
-                                                    t->vertexPtrs[2]->pos};
-                    block.tris.Set(int(lane), corners, lane < leaf.count ? ids[item] : kNoSlot);
-                    block.normal[0][lane] = t->normal.x;
-                    block.normal[1][lane] = t->normal.y;
-                    block.normal[2][lane] = t->normal.z;
+                    block.item[lane] = item;
                     if (lane < leaf.count) laneOf[item] = uint32_t(blocks.size()) * 4 + lane;
                 }
                 blockBoxes.push_back(QueryItemBox{{leaf.min[0], leaf.min[1], leaf.min[2]},
@@ -504,7 +550,7 @@ struct LevelQueries {
                 continue;
             }
             placeOf[number] = uint32_t(segBlocks.size());
-            segBlocks.push_back(blocks[number]);
+            segBlocks.push_back(MakeBlock(blocks[number], ids));
         }
         for (CornerBlock& block : cornerBlocks)
             for (uint32_t& lane : block.lane)
