@@ -48,10 +48,15 @@ struct BuildItem {
 
 // Bounds of boxes and of their centres in four-lane registers (the fourth
 // lane is not looked at). Loading a box reads the float after each corner,
-// which an item always has (the upper corner is followed by the id).
+// which an item always has (the upper corner is followed by the id). Not
+// set when made (a node's bins are set only when they take items): start
+// from Empty().
 struct LaneBounds {
-    __m128 min = _mm_set1_ps(INFINITY), max = _mm_set1_ps(-INFINITY);
-    __m128 centreMin = _mm_set1_ps(INFINITY), centreMax = _mm_set1_ps(-INFINITY);
+    __m128 min, max, centreMin, centreMax;
+    static LaneBounds Empty() {
+        const __m128 lowest = _mm_set1_ps(INFINITY), highest = _mm_set1_ps(-INFINITY);
+        return LaneBounds{lowest, highest, lowest, highest};
+    }
     void Grow(const BuildItem& item) {
         const __m128 lo = _mm_loadu_ps(item.box.min), hi = _mm_loadu_ps(item.box.max);
         const __m128 half = _mm_set1_ps(0.5f);
@@ -94,7 +99,9 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
     // pass over a node reads its items side by side. Not zeroed: every item
     // is written before it is read.
     std::unique_ptr<BuildItem[]> items(new BuildItem[n]);
-    LaneBounds root;
+    // Each item's bin in the split being worked out; moved with the items.
+    std::unique_ptr<uint8_t[]> binOfItem(new uint8_t[n]);
+    LaneBounds root = LaneBounds::Empty();
     for (uint32_t i = 0; i < n; ++i) {
         items[i].box = boxes[i];
         items[i].id = ids[i];
@@ -109,7 +116,7 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
         LaneBounds bounds;
     };
     auto measured = [&](uint32_t node, uint32_t begin, uint32_t end, uint32_t depth) {
-        Job job{node, begin, end, depth, LaneBounds{}};
+        Job job{node, begin, end, depth, LaneBounds::Empty()};
         for (uint32_t i = begin; i < end; ++i) job.bounds.Grow(items[i]);
         return job;
     };
@@ -138,13 +145,14 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
         const double lo = centres.min[axis], extent = double(centres.max[axis]) - lo;
         uint32_t mid = job.begin + count / 2;
         bool byCount = !(extent > 0.0) || job.depth >= kForceMedianDepth;
-        LaneBounds children[2];
+        LaneBounds children[2] = {LaneBounds::Empty(), LaneBounds::Empty()};
         if (!byCount) {
             // Binned surface-area split. Only the bins that hold items are
             // looked at: every split between two neighbouring ones has the
             // same two sides, and the lowest of them is the one taken.
             LaneBounds bins[kBins];
             uint32_t binCount[kBins] = {};
+            unsigned binsUsed = 0;
             const double scale = double(kBins) / extent;
             // Clamped without branches (which the spread of the items'
             // bins would mostly mispredict).
@@ -153,18 +161,27 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
                 // max_sd gives 0 for a v that is not a number.
                 return _mm_cvttsd_si32(_mm_min_sd(_mm_max_sd(v, _mm_setzero_pd()), _mm_set_sd(kBins - 1)));
             };
+            // The bins first (no item waits for the one before), then the
+            // bins' bounds, from the bins that take items.
             for (uint32_t i = job.begin; i < job.end; ++i) {
                 const int bin = binOf(items[i].box);
-                bins[bin].Grow(items[i]);
-                ++binCount[bin];
+                binOfItem[i] = uint8_t(bin);
+                binsUsed |= 1u << bin;
             }
             int used[kBins], usedCount = 0;
-            for (int b = 0; b < kBins; ++b)
-                if (binCount[b]) used[usedCount++] = b;
+            for (unsigned m = binsUsed; m; m &= m - 1) {
+                const int b = __builtin_ctz(m);
+                bins[b] = LaneBounds::Empty();
+                used[usedCount++] = b;
+            }
+            for (uint32_t i = job.begin; i < job.end; ++i) {
+                bins[binOfItem[i]].Grow(items[i]);
+                ++binCount[binOfItem[i]];
+            }
             // rightArea[u], rightCount[u]: bins used[u] and above.
             double rightArea[kBins];
             uint32_t rightCount[kBins];
-            LaneBounds acc;
+            LaneBounds acc = LaneBounds::Empty();
             uint32_t accCount = 0;
             for (int u = usedCount - 1; u > 0; --u) {
                 acc.Grow(bins[used[u]]);
@@ -172,7 +189,7 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
                 rightArea[u] = acc.Boxes().HalfArea();
                 rightCount[u] = accCount;
             }
-            LaneBounds left;
+            LaneBounds left = LaneBounds::Empty();
             uint32_t leftCount = 0;
             double best = INFINITY;
             int bestSplit = -1, bestUsed = -1;
@@ -189,10 +206,20 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
             if (bestSplit < 0) {
                 byCount = true;
             } else {
-                BuildItem* const first = items.get() + job.begin;
-                BuildItem* const split = std::partition(
-                    first, items.get() + job.end, [&](const BuildItem& item) { return binOf(item.box) < bestSplit; });
-                mid = job.begin + uint32_t(split - first);
+                // The steps of std::partition (from both ends, swapping
+                // the misplaced), on the items and their bins together.
+                uint32_t front = job.begin, back = job.end;
+                for (;;) {
+                    while (front != back && binOfItem[front] < bestSplit) ++front;
+                    if (front == back) break;
+                    --back;
+                    while (front != back && binOfItem[back] >= bestSplit) --back;
+                    if (front == back) break;
+                    std::swap(items[front], items[back]);
+                    std::swap(binOfItem[front], binOfItem[back]);
+                    ++front;
+                }
+                mid = front;
                 if (mid == job.begin || mid == job.end) {
                     byCount = true;
                     mid = job.begin + count / 2;
