@@ -19,6 +19,7 @@
 #include "world/KVE_Collision.h"
 #include "world/KVE_Culling.h"
 #include "world/KVE_Mesh.h"
+#include "world/float_steps.h"
 #include "world/query_bvh.h"
 #include "world/query_bvh_pages.h"
 #include "world/query_bvh_quantised.h"
@@ -386,6 +387,8 @@ struct LevelQueries {
     void BuildSegments() {
         std::vector<QueryItemBox> boxes, cornerBoxes, looseBoxes;
         std::vector<uint32_t> ids, cornerItems;
+        boxes.reserve(trigs.size());
+        ids.reserve(trigs.size());
         segScale = 0;
         for (uint32_t id = 0; id < trigs.size(); ++id) {
             const level_triangle* t = trigs[id];
@@ -607,8 +610,8 @@ struct LevelQueries {
     static bool Outward(double lo, double hi, float* flo, float* fhi) {
         *flo = float(lo);
         *fhi = float(hi);
-        if (double(*flo) > lo) *flo = std::nextafter(*flo, -INFINITY);
-        if (double(*fhi) < hi) *fhi = std::nextafter(*fhi, INFINITY);
+        if (double(*flo) > lo) *flo = NextFloatDown(*flo);
+        if (double(*fhi) < hi) *fhi = NextFloatUp(*fhi);
         return std::isfinite(*flo) && std::isfinite(*fhi);
     }
 
