@@ -77,7 +77,6 @@ struct human_being {
     int enabled;
     int hasDestination;
     int hasCustomAction;
-    int lux;
     int wireFrame;
     vector_type destination;
     float speed;
@@ -97,10 +96,13 @@ struct human_being {
     char standardPose[64];
     long tTimes[2];
     int targeting;
-    char killed1Name[10];
-    char killed2Name[10];
+    // The far-to-near order writes these two every frame just before
+    // drawing, which reads the light switch: the three share a line.
     int number;
     float tempFloat;
+    int lux;
+    char killed1Name[10];
+    char killed2Name[10];
     float tempf[10];
     int tempi[10];
     int saveAsLevelModel;

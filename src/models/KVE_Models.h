@@ -15,22 +15,25 @@ constexpr int kBoneCodeSize = 5;      // four-character bone code and terminator
 
 // One bone of a model. Bone 0 of every model is the root "None" at the origin.
 struct kvnbone {
+    // What posing and drawing read and write every frame first: the first
+    // line holds the pivots, the vertex list and the current pose, the next
+    // three the rest box and the posed box.
     vector_type pos;        // rest pivot
     vector_type tpos;       // posed pivot in world space
-    int currentAnimation;   // -1 after loading for file bones
-    char signature[kModelNameSize];
-    char fourchars[kBoneCodeSize];
     unsigned int numIndices;
     unsigned int* indices;  // vertices bound to this bone, ascending
-    int tempInt;            // while loading: the vertex that gives the pivot
-    vector_type planes[6][3];
-    vector_type box[8];     // rest box of the bone's own vertices
-    vector_type tbox[8];    // posed box
     float xang, yang, zang; // current rotation, degrees
     float xmod, ymod, zmod; // current translation
+    vector_type box[8];     // rest box of the bone's own vertices
+    vector_type tbox[8];    // posed box
     unsigned int numSubBones;
     kvnbone** subBones;     // child bones, ascending index order
     kvnbone* parent;
+    int currentAnimation;   // -1 after loading for file bones
+    char signature[kModelNameSize];
+    char fourchars[kBoneCodeSize];
+    int tempInt;            // while loading: the vertex that gives the pivot
+    vector_type planes[6][3];
     KVE_POOLED_ARRAYS
 };
 
@@ -53,13 +56,14 @@ struct kvnmtrl {
     float wireSize;         // above 0: drawn as lines of this width
     int lux;
     unsigned char shadeModel;  // 1 = smooth (vertex normals), else flat
-    char name[kModelNameSize];
-    char fileName[kModelPathSize];
+    // Read by drawing with the fields above; the names below are not.
     unsigned char mapType;  // non-zero when textured; 4 while a texture animation shows
     unsigned int materialTexture;
     // Level materials only: each triangle's own texture (0 = none), drawn
     // when the material itself has no texture.
     unsigned int* triangleTextures;
+    char name[kModelNameSize];
+    char fileName[kModelPathSize];
 };
 
 enum : int { kAnimMorph = 0, kAnimSet = 1, kAnimInert = 2 };
@@ -103,46 +107,14 @@ struct kvnuvvtxfix {
 };
 
 struct kvnmdl {
-    char signature[kModelNameSize];  // file name without its directory
-    char directory[kModelPathSize];  // path up to and including the last divider
+    // What posing and drawing read and write every frame, first and
+    // together, so that a walk over thousands of models reads nine lines of
+    // each. The first line also holds the box that the far-to-near order
+    // reads just before drawing.
+    vector_type newBoxMin, newBoxMax;
     unsigned int numBones;
-    kvnbone* bones;  // numBones + 1 entries, 0 is the root
-    unsigned int numAnimations;
-    kvnanim* animations;
-    kvnbonetimeline* timelines;  // numBones + 1 entries
-    int drawBoxes;  // next to the bone fields: selecting an object writes it, the update reads those
-    unsigned int numUVFixesVertices;
-    kvnuvvtxfix uvfixes;         // list head
-    kvnuvvtxfix** uvfixesPtrs;
     unsigned int numVertices;
-    mesh_vert baseMeshVert;      // list head
-    mesh_vert** vlist;
-    float* va;              // rest positions, 3 per vertex
-    float* vertexNormals;   // rest normals, 3 per slot (vertices + UV fixes)
-    float* tva;             // posed positions, 3 per slot
-    float* tvertexNormals;  // posed normals, 3 per slot
-    unsigned int numTriangles;
-    mesh_edge baseEdge;     // list head
-    unsigned int numEdges;
-    level_triangle baseLT;  // list head
-    unsigned int numMaterials;
-    kvnmtrl* materials;
-    int editing;
-    int parallelepipedShape;
-    int transformNormals;
-    vector_type sizes;
-    vector_type scalars;
-    vector_type bigBox[8];
-    vector_type baseBox[8];
-    vector_type planes[6][3];
-    vector_type sphereCenter, translatedSphereCenter;
-    vector_type newBoxMin, newBoxMax, oldBoxMin, oldBoxMax;
-    vector_type eRadius;
-    float boundingSphereRadius;
-    float cradius;
-    human_being* parent;
-    kvnmdl* next;
-
+    kvnbone* bones;  // numBones + 1 entries, 0 is the root
     // Posing work space, sized at load so that nothing is allocated per frame:
     // bones in parent-before-child order, each bone's parent index (-1 for
     // the root and for bones that do not hang from it), and one accumulated
@@ -150,9 +122,46 @@ struct kvnmdl {
     unsigned int* boneOrder;
     int* boneParents;
     float* boneMatrices;
-    float* boneNormalMatrices;
+    unsigned int numUVFixesVertices;
+    unsigned int numMaterials;
+    kvnuvvtxfix** uvfixesPtrs;
+    float* va;              // rest positions, 3 per vertex
+    float* vertexNormals;   // rest normals, 3 per slot (vertices + UV fixes)
+    float* tva;             // posed positions, 3 per slot
+    float* tvertexNormals;  // posed normals, 3 per slot
+    kvnmtrl* materials;
+    human_being* parent;
+    int editing;
+    int transformNormals;
+    unsigned int numTriangles;
+    vector_type sphereCenter, translatedSphereCenter;
+    vector_type oldBoxMin, oldBoxMax;
+    float boundingSphereRadius;
     // Object matrix of the last PoseObjectModel2 (column-major).
     float objectMatrix[16];
+    vector_type bigBox[8];
+    vector_type planes[6][3];
+
+    char signature[kModelNameSize];  // file name without its directory
+    char directory[kModelPathSize];  // path up to and including the last divider
+    unsigned int numAnimations;
+    kvnanim* animations;
+    kvnbonetimeline* timelines;  // numBones + 1 entries
+    int drawBoxes;  // next to the timelines: selecting an object writes it, the update reads those
+    kvnuvvtxfix uvfixes;         // list head
+    mesh_vert baseMeshVert;      // list head
+    mesh_vert** vlist;
+    mesh_edge baseEdge;     // list head
+    unsigned int numEdges;
+    level_triangle baseLT;  // list head
+    int parallelepipedShape;
+    vector_type sizes;
+    vector_type scalars;
+    vector_type baseBox[8];
+    vector_type eRadius;
+    float cradius;
+    float* boneNormalMatrices;
+    kvnmdl* next;
     KVE_POOLED_RECORD;
 };
 

@@ -37,7 +37,7 @@ public:
     void Finish();
     // Asks for what placing mdl reads, for a walk that draws it `distance`
     // objects later: the model record's lines at 2 or more, its arrays and
-    // materials (read through the record) at 1.
+    // materials and its owner's light switch (read through the record) at 1.
     static void FetchAhead(const kvnmdl* mdl, int distance);
 
     // GL draw calls made by the walk that the last Finish ended.

@@ -28,6 +28,11 @@ constexpr size_t kBatchFloats = 3 * kBatchTriangles * kCornerFloats;
 // lines only, since the processor's own prefetching follows a long run.
 void FetchStart(const void* p, size_t bytes) { KVE_PrefetchRange(p, bytes < 1024 ? bytes : 1024); }
 
+// The bytes at the start of a model record that posing and placing use:
+// nine lines.
+constexpr size_t kModelFrameBytes = offsetof(kvnmdl, planes) + sizeof(kvnmdl::planes);
+static_assert(kModelFrameBytes <= 9 * 64, "the per-frame fields of a model record spread over more lines");
+
 // Sine and cosine of an angle in degrees, worked out as glRotatef does.
 void SinCos(float degrees, float* s, float* c) {
     const double r = static_cast<double>(degrees) * M_PI / 180.0;
@@ -197,14 +202,9 @@ void ModelDrawBatch::FetchLast(const kvnmdl* mdl) {
 void ModelDrawBatch::FetchAhead(const kvnmdl* mdl, int distance) {
     if (!mdl) return;
     if (distance >= 2) {
-        KVE_Prefetch(&mdl->bones);
-        KVE_Prefetch(&mdl->numUVFixesVertices);
-        KVE_PrefetchRange(&mdl->va, 4 * sizeof mdl->va);
-        KVE_Prefetch(&mdl->numVertices);
-        KVE_Prefetch(&mdl->materials);
-        // From the flags to the end of the record, but for the rest box.
-        KVE_PrefetchRange(&mdl->editing, offsetof(kvnmdl, baseBox) - offsetof(kvnmdl, editing));
-        KVE_PrefetchRange(mdl->planes, sizeof(kvnmdl) - offsetof(kvnmdl, planes));
+        // The record's first lines, up to the collision planes, hold all
+        // that posing and placing read and write of it.
+        KVE_PrefetchRange(mdl, kModelFrameBytes);
         return;
     }
     const size_t slotBytes = 3 * sizeof(float) * (size_t(mdl->numVertices) + mdl->numUVFixesVertices);
@@ -212,10 +212,11 @@ void ModelDrawBatch::FetchAhead(const kvnmdl* mdl, int distance) {
     FetchStart(mdl->vertexNormals, slotBytes);
     KVE_PrefetchRange(mdl->boneMatrices, 16 * sizeof(float));
     if (mdl->bones) KVE_Prefetch(&mdl->bones[0].indices);
-    if (mdl->materials && mdl->numMaterials) {
-        KVE_PrefetchRange(mdl->materials, offsetof(kvnmtrl, name));
-        KVE_PrefetchRange(&mdl->materials[0].mapType, sizeof(kvnmtrl) - offsetof(kvnmtrl, mapType));
-    }
+    // The owner's light switch, which sets every run's state (outside the
+    // owner's first line, which the walk reads anyway).
+    if (mdl->parent) KVE_Prefetch(&mdl->parent->lux);
+    // A material's drawing state lies before its names.
+    if (mdl->materials && mdl->numMaterials) KVE_PrefetchRange(mdl->materials, offsetof(kvnmtrl, name));
 }
 
 // Grows the slot arrays to hold a model of n slots; they stay for the next

@@ -137,13 +137,11 @@ bool DrawObjects(int hud) {
             KVE_PrefetchRange(&o->xpos, offsetof(human_being, weight) + sizeof o->weight - offsetof(human_being, xpos));
             if (m) ModelDrawBatch::FetchAhead(m, 2);
         } else if (m && m->bones) {
-            // Of the root bone, the lines posing and placing use: its pivot,
-            // its vertex list, and its boxes, angles and sub-bones (not its
-            // name or its planes).
+            // Of the root bone, the lines posing and placing use: its
+            // pivots, vertex list and pose, then its boxes (not its name or
+            // its planes).
             const kvnbone* root = m->bones;
-            KVE_Prefetch(&root->pos);
-            KVE_Prefetch(&root->indices);
-            KVE_PrefetchRange(root->box, offsetof(kvnbone, parent) - offsetof(kvnbone, box));
+            KVE_PrefetchRange(root, offsetof(kvnbone, numSubBones));
             KVE_Prefetch(m->boneOrder);
             KVE_Prefetch(m->boneParents);
             KVE_Prefetch(m->boneMatrices);
