@@ -477,33 +477,57 @@ struct LevelQueries {
         std::vector<BlockPlan> blocks;
         std::vector<CornerBlock> corners;
         std::vector<uint32_t> laneOf(ids.size());  // per item: block * 4 + lane, until the blocks are placed
+        // The items by tree box, in their order within each (a counting
+        // sort: stable, like the tree boxes' runs need).
         std::vector<uint32_t> byTreeBox(ids.size());
-        for (uint32_t i = 0; i < byTreeBox.size(); ++i) byTreeBox[i] = i;
-        std::stable_sort(byTreeBox.begin(), byTreeBox.end(),
-                         [&](uint32_t x, uint32_t y) { return trigBox[ids[x]] < trigBox[ids[y]]; });
+        {
+            std::vector<uint32_t> next(shape.links.size() + 1, 0);
+            for (uint32_t id : ids) ++next[trigBox[id] + 1];
+            for (size_t b = 1; b < next.size(); ++b) next[b] += next[b - 1];
+            for (uint32_t i = 0; i < ids.size(); ++i) byTreeBox[next[trigBox[ids[i]]]++] = i;
+        }
+        // A block of `count` items, item(lane) for lane < count, with the box.
+        auto addBlock = [&](uint32_t treeBox, uint32_t count, auto item, const float* lo, const float* hi) {
+            BlockPlan block{{}, count, treeBox};
+            for (uint32_t lane = 0; lane < 4; ++lane) {
+                block.item[lane] = item(std::min(lane, count - 1));
+                if (lane < count) laneOf[block.item[lane]] = uint32_t(blocks.size()) * 4 + lane;
+            }
+            blockBoxes.push_back(QueryItemBox{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}});
+            blockNumbers.push_back(uint32_t(blocks.size()));
+            blocks.push_back(block);
+        };
         std::vector<QueryItemBox> runBoxes;
         std::vector<uint32_t> runItems;
         BoxHierarchy grouping;
         for (size_t from = 0; from < byTreeBox.size();) {
             const uint32_t treeBox = trigBox[ids[byTreeBox[from]]];
+            size_t end = from;
+            while (end < byTreeBox.size() && trigBox[ids[byTreeBox[end]]] == treeBox) ++end;
+            const uint32_t* run = byTreeBox.data() + from;
+            const uint32_t count = uint32_t(end - from);
+            from = end;
+            if (count <= 4) {
+                // One block, in run order (what the grouping would make).
+                float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+                for (uint32_t i = 0; i < count; ++i)
+                    for (int k = 0; k < 3; ++k) {
+                        lo[k] = std::min(lo[k], boxes[run[i]].min[k]);
+                        hi[k] = std::max(hi[k], boxes[run[i]].max[k]);
+                    }
+                addBlock(treeBox, count, [&](uint32_t lane) { return run[lane]; }, lo, hi);
+                continue;
+            }
             runBoxes.clear();
             runItems.clear();
-            for (; from < byTreeBox.size() && trigBox[ids[byTreeBox[from]]] == treeBox; ++from) {
-                runBoxes.push_back(boxes[byTreeBox[from]]);
-                runItems.push_back(byTreeBox[from]);
+            for (uint32_t i = 0; i < count; ++i) {
+                runBoxes.push_back(boxes[run[i]]);
+                runItems.push_back(run[i]);
             }
             grouping.Build(runBoxes, runItems, 4, false);
             grouping.ForEachLeaf([&](const BoxHierarchy::Node& leaf) {
-                BlockPlan block{{}, leaf.count, treeBox};
-                for (uint32_t lane = 0; lane < 4; ++lane) {
-                    const uint32_t item = grouping.IdAt(leaf.start + std::min(lane, leaf.count - 1));
-                    block.item[lane] = item;
-                    if (lane < leaf.count) laneOf[item] = uint32_t(blocks.size()) * 4 + lane;
-                }
-                blockBoxes.push_back(QueryItemBox{{leaf.min[0], leaf.min[1], leaf.min[2]},
-                                                  {leaf.max[0], leaf.max[1], leaf.max[2]}});
-                blockNumbers.push_back(uint32_t(blocks.size()));
-                blocks.push_back(block);
+                addBlock(treeBox, leaf.count, [&](uint32_t lane) { return grouping.IdAt(leaf.start + lane); },
+                         leaf.min, leaf.max);
             });
         }
         // A far corner inside its triangle's block box needs no box of its
@@ -546,7 +570,19 @@ struct LevelQueries {
         std::vector<uint32_t> placeOf(blocks.size()), cornerPlaceOf(corners.size());
         segBlocks.reserve(blocks.size());
         cornerBlocks.reserve(corners.size());
-        for (uint32_t number : leafOrder) {
+        for (size_t place = 0; place < leafOrder.size(); ++place) {
+            // What a block a few places on reads lies all over the arrays by
+            // triangle: asked for ahead.
+            constexpr size_t kAhead = 4;
+            if (place + kAhead < leafOrder.size() && !(leafOrder[place + kAhead] & kCornerItem)) {
+                const BlockPlan& ahead = blocks[leafOrder[place + kAhead]];
+                for (uint32_t lane = 0; lane < ahead.count; ++lane) {
+                    const uint32_t id = ids[ahead.item[lane]];
+                    __builtin_prefetch(&trigCorners[id]);
+                    __builtin_prefetch(&trigs[id]->normal);
+                }
+            }
+            const uint32_t number = leafOrder[place];
             if (number & kCornerItem) {
                 cornerPlaceOf[number & ~kCornerItem] = uint32_t(cornerBlocks.size());
                 cornerBlocks.push_back(corners[number & ~kCornerItem]);
