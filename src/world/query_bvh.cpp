@@ -67,6 +67,24 @@ struct LaneBounds {
         centreMin = _mm_min_ps(centreMin, centre);
         centreMax = _mm_max_ps(centreMax, centre);
     }
+    // The boxes alone (a split's bins need no centres).
+    void GrowBox(const BuildItem& item) {
+        min = _mm_min_ps(min, _mm_loadu_ps(item.box.min));
+        max = _mm_max_ps(max, _mm_loadu_ps(item.box.max));
+    }
+    // The centre bounds of items [first, last), grown in registers.
+    void SetCentres(const BuildItem* first, const BuildItem* last) {
+        const __m128 half = _mm_set1_ps(0.5f);
+        __m128 lo = _mm_set1_ps(INFINITY), hi = _mm_set1_ps(-INFINITY);
+        for (const BuildItem* item = first; item != last; ++item) {
+            const __m128 centre =
+                _mm_add_ps(_mm_mul_ps(half, _mm_loadu_ps(item->box.min)), _mm_mul_ps(half, _mm_loadu_ps(item->box.max)));
+            lo = _mm_min_ps(lo, centre);
+            hi = _mm_max_ps(hi, centre);
+        }
+        centreMin = lo;
+        centreMax = hi;
+    }
     void Grow(const LaneBounds& b) {
         min = _mm_min_ps(min, b.min);
         max = _mm_max_ps(max, b.max);
@@ -110,34 +128,39 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
     pairs_.reserve(size_t(n) / leafItems + 2);
 
     // A node's bounds (of its items' boxes and of their centres) come with
-    // its job: a surface-area split hands each child the union of its bins.
+    // its job: a surface-area split hands each child the union of its bins
+    // (and the centre bounds of the items it moved there).
     struct Job {
         uint32_t node, begin, end, depth;
         LaneBounds bounds;
     };
-    auto measured = [&](uint32_t node, uint32_t begin, uint32_t end, uint32_t depth) {
-        Job job{node, begin, end, depth, LaneBounds::Empty()};
-        for (uint32_t i = begin; i < end; ++i) job.bounds.Grow(items[i]);
-        return job;
-    };
     std::vector<Job> jobs;
+    // A leaf is written at once; an inner node is left for its job.
+    auto place = [&](uint32_t node, uint32_t begin, uint32_t end, uint32_t depth, const LaneBounds& bounds) {
+        const Bounds box = bounds.Boxes();
+        Node& written = At(node);
+        for (int k = 0; k < 3; ++k) {
+            written.min[k] = box.min[k];
+            written.max[k] = box.max[k];
+        }
+        if (end - begin <= leafItems) {
+            written.start = begin;
+            written.count = end - begin;
+            return;
+        }
+        jobs.push_back(Job{node, begin, end, depth, bounds});
+    };
+    auto measured = [&](uint32_t node, uint32_t begin, uint32_t end, uint32_t depth) {
+        LaneBounds bounds = LaneBounds::Empty();
+        for (uint32_t i = begin; i < end; ++i) bounds.Grow(items[i]);
+        place(node, begin, end, depth, bounds);
+    };
     pairs_.push_back(NodePair{});
-    jobs.push_back(Job{0, 0, n, 0, root});
+    place(0, 0, n, 0, root);
     while (!jobs.empty()) {
         const Job job = jobs.back();
         jobs.pop_back();
-        const Bounds bounds = job.bounds.Boxes();
-        Node& node = At(job.node);
-        for (int k = 0; k < 3; ++k) {
-            node.min[k] = bounds.min[k];
-            node.max[k] = bounds.max[k];
-        }
         const uint32_t count = job.end - job.begin;
-        if (count <= leafItems) {
-            node.start = job.begin;
-            node.count = count;
-            continue;
-        }
         const Bounds centres = job.bounds.Centres();
         int axis = 0;
         for (int k = 1; k < 3; ++k)
@@ -175,7 +198,7 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
                 used[usedCount++] = b;
             }
             for (uint32_t i = job.begin; i < job.end; ++i) {
-                bins[binOfItem[i]].Grow(items[i]);
+                bins[binOfItem[i]].GrowBox(items[i]);
                 ++binCount[binOfItem[i]];
             }
             // rightArea[u], rightCount[u]: bins used[u] and above.
@@ -225,6 +248,9 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
                     mid = job.begin + count / 2;
                 } else {
                     for (int u = 0; u < usedCount; ++u) children[u >= bestUsed].Grow(bins[used[u]]);
+                    // A leaf needs no centre bounds.
+                    if (mid - job.begin > leafItems) children[0].SetCentres(items.get() + job.begin, items.get() + mid);
+                    if (job.end - mid > leafItems) children[1].SetCentres(items.get() + mid, items.get() + job.end);
                 }
             }
         }
@@ -236,11 +262,11 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
             std::nth_element(
                 items.get() + job.begin, items.get() + mid, items.get() + job.end,
                 [&](const BuildItem& a, const BuildItem& b) { return Centre(a.box, axis) < Centre(b.box, axis); });
-            jobs.push_back(measured(first + 1, mid, job.end, job.depth + 1));
-            jobs.push_back(measured(first, job.begin, mid, job.depth + 1));
+            measured(first + 1, mid, job.end, job.depth + 1);
+            measured(first, job.begin, mid, job.depth + 1);
         } else {
-            jobs.push_back(Job{first + 1, mid, job.end, job.depth + 1, children[1]});
-            jobs.push_back(Job{first, job.begin, mid, job.depth + 1, children[0]});
+            place(first + 1, mid, job.end, job.depth + 1, children[1]);
+            place(first, job.begin, mid, job.depth + 1, children[0]);
         }
     }
     // Items in leaf order, so that a leaf's boxes lie side by side.
