@@ -118,7 +118,11 @@ void MakeObjects(int n, bool square = false) {
     Run(kveinstr_player, "");
 }
 
+// One frame of the fixed 20 ms step, with the clock moved as the player's
+// frame start moves it: the last frame's time becomes the old time, so that
+// "passed" gives each frame's 20 ms (not the time since the world began).
 void Update() {
+    gOldTime = gCurrentTime;
     gCurrentTime += 20;
     GameLoop();
 }
