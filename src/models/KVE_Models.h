@@ -147,7 +147,7 @@ struct kvnmdl {
     unsigned int numAnimations;
     kvnanim* animations;
     kvnbonetimeline* timelines;  // numBones + 1 entries
-    int drawBoxes;  // next to the timelines: selecting an object writes it, the update reads those
+    int drawBoxes;  // the editor's box around the chosen object; written through SetObjectBoxMark
     kvnuvvtxfix uvfixes;         // list head
     mesh_vert baseMeshVert;      // list head
     mesh_vert** vlist;

@@ -119,9 +119,9 @@ void kveinstr_make(char* parms, char* buffer) {
         DiagnoseModelNotFound(name);
         return;
     }
-    if (selHuman && selHuman->mdl) selHuman->mdl->drawBoxes = 0;
+    SetObjectBoxMark(selHuman, 0);
     selHuman = h;
-    if (h->mdl && (editMode == 1 || editMode == 2)) h->mdl->drawBoxes = 1;
+    if (editMode == 1 || editMode == 2) SetObjectBoxMark(h, 1);
 }
 
 void kveinstr_clone(char* parms, char* buffer) {
@@ -130,7 +130,7 @@ void kveinstr_clone(char* parms, char* buffer) {
     char modelName[kModelNameSize] = "";
     if (source->mdl) {
         KVE_CopyString(modelName, source->mdl->signature);
-        source->mdl->drawBoxes = 0;
+        SetObjectBoxMark(source, 0);
     }
     human_being* h = modelName[0] ? AddHuman2(modelName) : nullptr;
     selHuman = h;
@@ -148,7 +148,7 @@ void kveinstr_clone(char* parms, char* buffer) {
         const float factor = h->tempf[0] * 0.01f;
         ScaleModelTo(h, factor, factor, factor, 0);
         CopyScripts(source, h);
-        if (editMode != 4 && h->mdl) h->mdl->drawBoxes = 1;
+        if (editMode != 4) SetObjectBoxMark(h, 1);
     }
     selectionType = 0;
 }

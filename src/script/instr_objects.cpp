@@ -22,13 +22,6 @@ int RegisterOperand(const char* parms) {
     return KVE_RegIndex(n);
 }
 
-// A mark that is already as wanted is left unwritten: every script's
-// "get me" clears the mark of the object chosen before, and writing it
-// would dirty a line of every model in a large world each frame.
-void SetDrawBoxes(human_being* h, int on) {
-    if (h && h->mdl && h->mdl->drawBoxes != on) h->mdl->drawBoxes = on;
-}
-
 // The last line of a script text keeps its line end: it is no part of a name.
 void DropLineEnd(char* text) {
     size_t n = std::strlen(text);
@@ -42,7 +35,7 @@ void StoreString(int index, const char* text) {
 }  // namespace
 
 void kveinstr_player(char* parms, char* buffer) {
-    if (selHuman && editMode == 1) SetDrawBoxes(selHuman, 0);
+    if (selHuman && editMode == 1) SetObjectBoxMark(selHuman, 0);
     selHuman = nullptr;
     selBone = nullptr;
     selectionType = 0;
@@ -51,15 +44,22 @@ void kveinstr_player(char* parms, char* buffer) {
 
 namespace {
 // get: target becomes the current object; none leaves the player chosen.
-void SelectObject(human_being* target, char* parms, char* buffer) {
+// The mark of the object chosen before is cleared; trustNote takes the
+// object's note that its mark is clear for the model's value, as the many
+// "get me" lines of a frame do (an object's mark is only ever written
+// through SetObjectBoxMark, which keeps the note).
+void SelectObject(human_being* target, char* parms, char* buffer, bool trustNote = false) {
     if (target != selHuman) gInterfaceUpdate = 1;
     if (!target) {
         kveinstr_player(parms, buffer);
     } else {
-        SetDrawBoxes(selHuman, 0);
+        if (trustNote)
+            ClearObjectBoxMark(selHuman);
+        else
+            SetObjectBoxMark(selHuman, 0);
         selHuman = target;
         selBone = nullptr;
-        if (editMode != 4) SetDrawBoxes(selHuman, 1);
+        if (editMode != 4) SetObjectBoxMark(selHuman, 1);
     }
     selectionType = 0;
 }
@@ -94,7 +94,7 @@ bool KVE_GetNamesRunningObject(const char* parms) {
 
 void KVE_GetRunningObject() {
     char none[1] = "";
-    SelectObject(gHumanScriptTarget, none, nullptr);
+    SelectObject(gHumanScriptTarget, none, nullptr, true);
 }
 
 void kveinstr_getByID(char* parms, char* buffer) {
@@ -103,9 +103,9 @@ void kveinstr_getByID(char* parms, char* buffer) {
         const long id = gScriptVars.ints[r];
         for (humanPtr = baseHuman->next; humanPtr; humanPtr = humanPtr->next) {
             if (humanPtr->ID != id) continue;
-            SetDrawBoxes(selHuman, 0);
+            SetObjectBoxMark(selHuman, 0);
             selHuman = humanPtr;
-            if (editMode == 1) SetDrawBoxes(selHuman, 1);
+            if (editMode == 1) SetObjectBoxMark(selHuman, 1);
         }
         humanPtr = baseHuman;
     }

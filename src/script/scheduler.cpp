@@ -1,6 +1,5 @@
 // Scheduling: one pass of every game script per frame, and passes of object
 // scripts whose event mask matches a raised event.
-#include "models/KVE_Models.h"
 #include "script/KVE_Scripts.h"
 #include "script/operand_fields.h"
 #include "world/object_prefetch.h"
@@ -88,7 +87,8 @@ void ExecuteHumanScriptsForMask(human_being* hum, long mask) { RunObjectScripts(
 namespace {
 // What a pass over an object is likely to read: the object's first line
 // (its links, place and angles, which its lines read and turn), its first
-// script's record, the line of its model that choosing the object writes,
+// script's record, the note on its box mark (read when the next object's
+// pass chooses that one instead),
 // and the first lines of the script from the one a pass starts with, with
 // their kept reads. Objects whose scripts came from the same text run the
 // same lines, which the walk holds in the cache already: they are listed
@@ -99,7 +99,7 @@ ScriptWalkTrace::Parts ScriptWalkParts(const human_being* h, const KVE_comscrins
     ScriptWalkTrace::Parts parts{};
     const KVE_scripter* s = h->scripts;
     parts[0] = h;
-    parts[1] = h->mdl ? &h->mdl->drawBoxes : nullptr;
+    parts[1] = &h->boxMarkClear;
     if (!s) return parts;
     parts[2] = s;
     if (s->startWith == *lastStart) return parts;

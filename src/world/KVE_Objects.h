@@ -31,6 +31,16 @@ void BuildFreeHumanNameByModelSignature(human_being* h);
 // Frees every object (a level is left); gBiggestID returns to 0.
 void DisposeAllHumans();
 
+// The box mark of an object's model (drawn around the chosen object in the
+// editor): every write goes through SetObjectBoxMark, which leaves a mark
+// that is already as wanted unwritten and notes on the object whether it is
+// clear. ClearObjectBoxMark clears it, reading the model only when the
+// object does not know its mark to be clear: every script's "get me" clears
+// the mark of the object chosen before, and in a large world reading each
+// model every frame costs a far page per object.
+void SetObjectBoxMark(human_being* h, int on);
+void ClearObjectBoxMark(human_being* h);
+
 // Per-frame updates.
 void objects_idle();
 void player_idle();

@@ -1,5 +1,8 @@
 // Choosing the target of instructions (object, player, bone, light), reading
 // and writing its position, and naming and identifying objects.
+#include <string>
+#include <vector>
+
 #include "level_fixture.h"
 #include "shell/KVE_Frame.h"
 
@@ -76,6 +79,74 @@ TEST_F(ObjectInstructionTest, SelectionMovesTheBoundingBoxMarks) {
             ASSERT_NE(selHuman, nullptr);
             ASSERT_NE(selHuman, a_);
             EXPECT_EQ(selHuman->mdl->drawBoxes, c.newBoxes);
+        }
+    }
+}
+
+// A frame of object scripts that each begin with "get me" clears the mark
+// of the object chosen before, as the same "get me" run line by line does,
+// whatever marks the editor set between frames (the scripts' "get me" trusts
+// the object's note that its mark is clear instead of reading the model).
+TEST_F(ObjectInstructionTest, GetMeOfAFrameMovesTheMarksAsALineByLineGetMe) {
+    for (human_being* h : {a_, b_}) {
+        KVE_scripter* s = NewKVEScript("loop\rget me\rendloop\r");
+        ASSERT_NE(s, nullptr);
+        s->caller = h;
+        s->eventMask = 1;
+        h->scripts = s;
+    }
+    struct Step {
+        const char* line;
+        int mode;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // run between two frames
+        int alpha, beta, made;    // marks after the second frame (made: -1 none)
+    } cases[] = {
+        {"editor selects beta", {{"get \"beta\"", 1}}, 0, 0, -1},
+        {"editor selects beta, then the player", {{"get \"beta\"", 1}, {"player", 2}}, 0, 1, -1},
+        {"editor selects beta by number", {{"getByID", 1}}, 0, 0, -1},
+        {"editor makes an object", {{"make \"two\"", 1}}, 0, 0, 0},
+        {"editor makes an object, then the player", {{"make \"two\"", 2}, {"player", 3}}, 0, 0, 1},
+        {"editor clones alpha", {{"get \"alpha\"", 4}, {"clone", 2}}, 0, 0, 0},
+    };
+    // Runs the objects' scripts, or their "get me" line by line.
+    auto frame = [](bool lineByLine) {
+        if (!lineByLine) return HandleHumanScriptsForMask(1);
+        for (human_being* h = baseHuman->next; h; h = h->next) {
+            if (!h->scripts) continue;
+            gHumanScriptTarget = h;
+            Exec("get me");
+        }
+    };
+    for (const Case& c : cases) {
+        for (const bool lineByLine : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (lineByLine ? ", line by line" : ", scripts"));
+            editMode = 4;
+            Exec("player");
+            for (human_being* h = baseHuman->next; h; h = h->next) SetObjectBoxMark(h, 0);
+            frame(lineByLine);
+            const int before = CountObjects();
+            R().ints[0] = static_cast<int>(b_->ID);
+            for (const Step& step : c.steps) {
+                editMode = step.mode;
+                Exec(step.line);
+            }
+            editMode = 4;
+            human_being* made = nullptr;  // the object a step made: the list's last
+            if (CountObjects() > before)
+                for (made = baseHuman->next; made->next;) made = made->next;
+            frame(lineByLine);
+            EXPECT_EQ(a_->mdl->drawBoxes, c.alpha);
+            EXPECT_EQ(b_->mdl->drawBoxes, c.beta);
+            if (c.made < 0) {
+                EXPECT_EQ(made, nullptr);
+            } else {
+                ASSERT_NE(made, nullptr);
+                EXPECT_EQ(made->mdl->drawBoxes, c.made);
+            }
+            if (made) RemoveHuman(made);
         }
     }
 }
