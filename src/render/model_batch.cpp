@@ -67,6 +67,14 @@ inline void Turn(const float rot[9], const float* v, float* out) {
     out[2] = rot[6] * v[0] + rot[7] * v[1] + rot[8] * v[2];
 }
 
+// True when a material of the model draws with the vertex normals.
+bool HasSmoothMaterial(const kvnmdl* mdl) {
+    if (!mdl->materials) return false;
+    for (unsigned int m = 0; m < mdl->numMaterials; ++m)
+        if (mdl->materials[m].shadeModel == 1) return true;
+    return false;
+}
+
 }  // namespace
 
 ModelDrawBatch::RunState ModelDrawBatch::StateOf(const kvnmtrl& mat, bool lux) {
@@ -183,17 +191,24 @@ void ModelDrawBatch::Draw(kvnmdl* mdl, float xpos, float ypos, float zpos, float
 }
 
 // The last step of what the walk asks for ahead: the arrays named by the
-// model's bone and material records.
+// model's bone and material records, and the vertex normals when a
+// material draws with them.
 void ModelDrawBatch::FetchLast(const kvnmdl* mdl) {
     if (mdl->bones)
         for (unsigned int b = 0; b <= mdl->numBones && b < 4; ++b)
             FetchStart(mdl->bones[b].indices, sizeof(unsigned int) * mdl->bones[b].numIndices);
     if (!mdl->materials) return;
+    bool smooth = false;
     for (unsigned int m = 0; m < mdl->numMaterials && m < 4; ++m) {
         const kvnmtrl& mat = mdl->materials[m];
         FetchStart(mat.indices, 3 * sizeof(unsigned int) * mat.numTriangles);
-        if (mat.shadeModel != 1) FetchStart(mat.faceNormals, 3 * sizeof(float) * mat.numTriangles);
+        if (mat.shadeModel != 1)
+            FetchStart(mat.faceNormals, 3 * sizeof(float) * mat.numTriangles);
+        else
+            smooth = true;
     }
+    if (smooth)
+        FetchStart(mdl->vertexNormals, 3 * sizeof(float) * (size_t(mdl->numVertices) + mdl->numUVFixesVertices));
 }
 
 // Models of a large world lie far apart in memory: what placing a model
@@ -209,7 +224,6 @@ void ModelDrawBatch::FetchAhead(const kvnmdl* mdl, int distance) {
     }
     const size_t slotBytes = 3 * sizeof(float) * (size_t(mdl->numVertices) + mdl->numUVFixesVertices);
     FetchStart(mdl->va, slotBytes);
-    FetchStart(mdl->vertexNormals, slotBytes);
     KVE_PrefetchRange(mdl->boneMatrices, 16 * sizeof(float));
     if (mdl->bones) KVE_Prefetch(&mdl->bones[0].indices);
     // The owner's light switch, which sets every run's state (outside the
@@ -229,13 +243,14 @@ void ModelDrawBatch::Reserve(size_t n) {
     stamps_.resize(n, 0);
 }
 
-// Puts slot i at m times position p, with normal n turned by the rotation
-// of nm.
+// Puts slot i at m times position p, with normal n (when there is one to
+// place) turned by the rotation of nm.
 inline void ModelDrawBatch::PlaceSlot(const float* m, const float* nm, size_t i, const float* p, const float* n) {
     float* out = &placed_[3 * i];
     out[0] = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
     out[1] = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
     out[2] = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
+    if (!n) return;
     float* nout = &normals_[3 * i];
     nout[0] = nm[0] * n[0] + nm[4] * n[1] + nm[8] * n[2];
     nout[1] = nm[1] * n[0] + nm[5] * n[1] + nm[9] * n[2];
@@ -258,6 +273,10 @@ bool ModelDrawBatch::PlaceFromPose(const kvnmdl* mdl) {
     }
     const float* object = mdl->objectMatrix;
     const bool turnNormals = mdl->transformNormals != 0;
+    // Only smooth materials draw the vertex normals; a model of flat ones
+    // has them neither read nor turned.
+    const bool normals = HasSmoothMaterial(mdl);
+    auto normalOf = [&](size_t i) { return normals ? &mdl->vertexNormals[3 * i] : nullptr; };
     for (unsigned int b = 0; b <= mdl->numBones; ++b) {
         const kvnbone& bone = mdl->bones[b];
         const float* m = &mdl->boneMatrices[16 * size_t(b)];
@@ -268,11 +287,11 @@ bool ModelDrawBatch::PlaceFromPose(const kvnmdl* mdl) {
             if (stamps_[i] == stampNow_) return false;
             stamps_[i] = stampNow_;
             // Normals that the bones do not turn take the object's turn only.
-            PlaceSlot(m, turnNormals ? m : object, i, &mdl->va[3 * i], &mdl->vertexNormals[3 * i]);
+            PlaceSlot(m, turnNormals ? m : object, i, &mdl->va[3 * i], normalOf(i));
         }
     }
     for (size_t i = 0; i < nv; ++i)
-        if (stamps_[i] != stampNow_) PlaceSlot(object, object, i, &mdl->va[3 * i], &mdl->vertexNormals[3 * i]);
+        if (stamps_[i] != stampNow_) PlaceSlot(object, object, i, &mdl->va[3 * i], normalOf(i));
     for (unsigned int r = 0; r < 3; ++r)
         for (unsigned int c = 0; c < 3; ++c) turn_[3 * r + c] = object[4 * c + r];
     for (unsigned int k = 0; k < mdl->numUVFixesVertices; ++k) {
@@ -284,6 +303,7 @@ bool ModelDrawBatch::PlaceFromPose(const kvnmdl* mdl) {
         } else {
             std::memcpy(&placed_[3 * slot], &object[12], 3 * sizeof(float));
         }
+        if (!normals) continue;
         if (turnNormals && from < slots)
             std::memcpy(&normals_[3 * slot], &normals_[3 * from], 3 * sizeof(float));
         else

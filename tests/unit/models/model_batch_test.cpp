@@ -342,16 +342,19 @@ TEST_F(ModelBatch, AChangedModelShowsInTheNextDrawing) {
     struct Change {
         const char* name;
         std::function<void(kvnmdl*)> apply;
+        bool block = false;  // on the demo's block instead of the cube
     };
     const std::vector<Change> changes = {
         {"pose", [](kvnmdl* m) { m->bones[1].zang = 90; }},
         {"texture", [&](kvnmdl* m) { m->materials[1].materialTexture = textures_[1]; }},
         {"vertex", [](kvnmdl* m) { m->va[3 * 6 + 1] += 0.4f; }},
         {"colour", [](kvnmdl* m) { m->materials[0].matDiffuse[1] = 1.0f; }},
+        // A model of flat materials only has its vertex normals unplaced.
+        {"flat to smooth", [](kvnmdl* m) { m->materials[0].shadeModel = 1; }, true},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
-        kvnmdl* m = Cube();
+        kvnmdl* m = c.block ? LoadBlock() : Cube();
         ASSERT_NE(m, nullptr) << Console();
         const std::vector<Placed> objects = {{m, 0, 0.5f, 0, 10, 30, 0}};
         const std::vector<unsigned char> before = Render(objects, true, nullptr);
