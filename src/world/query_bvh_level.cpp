@@ -340,6 +340,13 @@ struct LevelQueries {
         trigScale = 0;
         const AABB* lastParent = nullptr;
         uint32_t lastIndex = kNoBox;
+        size_t count = 0;
+        for (const level_triangle* t = baseLT.next; t; t = t->next) ++count;
+        trigs.reserve(count);
+        trigComplete.reserve(count);
+        trigCorners.reserve(count);
+        trigBox.reserve(count);
+        trigNested.reserve(count);
         for (level_triangle* t = baseLT.next; t; t = t->next) {
             const uint32_t id = uint32_t(trigs.size());
             trigs.push_back(t);
@@ -387,8 +394,11 @@ struct LevelQueries {
     void BuildSegments() {
         std::vector<QueryItemBox> boxes, cornerBoxes, looseBoxes;
         std::vector<uint32_t> ids, cornerItems;
+        // Room for all (memory is touched only as far as it is used).
         boxes.reserve(trigs.size());
         ids.reserve(trigs.size());
+        cornerBoxes.reserve(trigs.size());
+        cornerItems.reserve(trigs.size());
         segScale = 0;
         for (uint32_t id = 0; id < trigs.size(); ++id) {
             const level_triangle* t = trigs[id];
@@ -475,7 +485,12 @@ struct LevelQueries {
         std::vector<QueryItemBox> blockBoxes;
         std::vector<uint32_t> blockNumbers;
         std::vector<BlockPlan> blocks;
-        std::vector<CornerBlock> corners;
+        // A corner block before it is written: its grouping leaf's first
+        // slot and item count.
+        struct CornerPlan {
+            uint32_t start, count;
+        };
+        std::vector<CornerPlan> corners;
         std::vector<uint32_t> laneOf(ids.size());  // per item: block * 4 + lane, until the blocks are placed
         // The items by tree box, in their order within each (a counting
         // sort: stable, like the tree boxes' runs need).
@@ -547,27 +562,26 @@ struct LevelQueries {
         }
         grouping.Build(outerBoxes, outerItems, kCornerLanes, true);
         grouping.ForEachLeaf([&](const BoxHierarchy::Node& leaf) {
-            CornerBlock block;
-            for (uint32_t lane = 0; lane < kCornerLanes; ++lane) {
-                const bool used = lane < leaf.count;
-                const QueryItemBox* box = used ? &grouping.BoxAt(leaf.start + lane) : nullptr;
-                for (int k = 0; k < 3; ++k) {
-                    block.lo[k][lane] = used ? box->min[k] : INFINITY;
-                    block.hi[k][lane] = used ? box->max[k] : -INFINITY;
-                }
-                block.lane[lane] = used ? laneOf[grouping.IdAt(leaf.start + lane)] : kNoSlot;
-            }
             blockBoxes.push_back(
                 QueryItemBox{{leaf.min[0], leaf.min[1], leaf.min[2]}, {leaf.max[0], leaf.max[1], leaf.max[2]}});
             blockNumbers.push_back(kCornerItem | uint32_t(corners.size()));
-            corners.push_back(block);
+            corners.push_back(CornerPlan{leaf.start, leaf.count});
         });
         std::vector<uint32_t> leafOrder;
         if (blockBoxes.size() <= gExactSegmentItems)
             segTreeExact.Build(blockBoxes, blockNumbers, &leafOrder);
         else
             segTree.Build(blockBoxes, blockNumbers, &leafOrder);
+        // Both kinds of blocks are written in leaf order, the corners' lanes
+        // naming their triangles' final places.
         std::vector<uint32_t> placeOf(blocks.size()), cornerPlaceOf(corners.size());
+        uint32_t placed = 0, cornersPlaced = 0;
+        for (uint32_t number : leafOrder) {
+            if (number & kCornerItem)
+                cornerPlaceOf[number & ~kCornerItem] = cornersPlaced++;
+            else
+                placeOf[number] = placed++;
+        }
         segBlocks.reserve(blocks.size());
         cornerBlocks.reserve(corners.size());
         for (size_t place = 0; place < leafOrder.size(); ++place) {
@@ -583,17 +597,24 @@ struct LevelQueries {
                 }
             }
             const uint32_t number = leafOrder[place];
-            if (number & kCornerItem) {
-                cornerPlaceOf[number & ~kCornerItem] = uint32_t(cornerBlocks.size());
-                cornerBlocks.push_back(corners[number & ~kCornerItem]);
+            if (!(number & kCornerItem)) {
+                segBlocks.push_back(MakeBlock(blocks[number], ids));
                 continue;
             }
-            placeOf[number] = uint32_t(segBlocks.size());
-            segBlocks.push_back(MakeBlock(blocks[number], ids));
+            const CornerPlan& plan = corners[number & ~kCornerItem];
+            CornerBlock block;
+            for (uint32_t lane = 0; lane < kCornerLanes; ++lane) {
+                const bool used = lane < plan.count;
+                const QueryItemBox* box = used ? &grouping.BoxAt(plan.start + lane) : nullptr;
+                for (int k = 0; k < 3; ++k) {
+                    block.lo[k][lane] = used ? box->min[k] : INFINITY;
+                    block.hi[k][lane] = used ? box->max[k] : -INFINITY;
+                }
+                const uint32_t at = used ? laneOf[grouping.IdAt(plan.start + lane)] : 0;
+                block.lane[lane] = used ? placeOf[at / 4] * 4 + at % 4 : kNoSlot;
+            }
+            cornerBlocks.push_back(block);
         }
-        for (CornerBlock& block : cornerBlocks)
-            for (uint32_t& lane : block.lane)
-                if (lane != kNoSlot) lane = placeOf[lane / 4] * 4 + lane % 4;
         const auto number = [&](uint32_t n) {
             return n & kCornerItem ? kCornerItem | cornerPlaceOf[n & ~kCornerItem] : placeOf[n];
         };
