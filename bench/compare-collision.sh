@@ -84,7 +84,7 @@ def rates(pattern):
                 continue
             name = b["name"].split("/")[0]
             out.setdefault(name, []).append(b["items_per_second"])
-            for counter in ("build_s", "box_build_s", "pts_build_s"):
+            for counter in ("build_s", "build_cpu_s", "box_build_s", "pts_build_s"):
                 if counter in b:
                     out.setdefault("kve_" + counter, []).append(b[counter])
     return {k: statistics.median(v) for k, v in out.items()}
@@ -98,7 +98,7 @@ def fmt(x):
 print("queries per second, medians; ratio = player / reference\n")
 print("| level | player sweeps | Irrlicht sweeps | ratio | player seg down | Embree seg down | ratio "
       "| player seg rand | Embree seg rand | ratio | Irrlicht seg down / rand | player build+first query "
-      "| first box search / sphere search |")
+      "(thread CPU) | first box search / sphere search |")
 print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
 for L in levels:
     ref = rates(os.path.join(results, f"ref.{L}.*.json"))
@@ -112,7 +112,7 @@ for L in levels:
     def secs(key):
         v = kve.get(key)
         return f"{v:.3g} s" if v is not None else "-"
-    build = secs("kve_build_s")
+    build = f"{secs('kve_build_s')} ({secs('kve_build_cpu_s')})"
     later = f"{secs('kve_box_build_s')} / {secs('kve_pts_build_s')}"
     print(f"| {L} | {fmt(ks)} | {fmt(ir)} | {r(ks, ir)} | {fmt(kd)} | {fmt(ed)} | {r(kd, ed)} "
           f"| {fmt(kr)} | {fmt(er)} | {r(kr, er)} | {fmt(idn)} / {fmt(irn)} | {build} | {later} |")

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +67,9 @@ struct LoadedLevel {
     std::vector<FileMove> moves;
     std::vector<FileSegment> segDown, segRand;
     double buildSeconds = 0;
+    // The same in processor time of this thread (what a busy machine's
+    // other work does not stretch).
+    double buildCpuSeconds = 0;
     // The first box search and the first sphere-test search after the build
     // (their structures are made on first use).
     double boxBuildSeconds = 0, pointsBuildSeconds = 0;
@@ -112,6 +116,12 @@ void PutIntoLevelMesh(const std::vector<FileTri>& tris) {
 
 LoadedLevel* gLevel = nullptr;
 
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // The level of the given name, loaded into the level mesh and built; the
 // previous one is torn down first. Null (with the error set) on trouble.
 LoadedLevel* UseLevel(benchmark::State& state, const char* name) {
@@ -138,6 +148,7 @@ LoadedLevel* UseLevel(benchmark::State& state, const char* name) {
     InitObjectList();
     PutIntoLevelMesh(L->tris);
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadSeconds();
     GenerateLevelFromMesh();
     editMode = 4;  // the game runs
     // One query so that whatever the first query prepares is part of the build.
@@ -146,6 +157,7 @@ LoadedLevel* UseLevel(benchmark::State& state, const char* name) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     };
     L->buildSeconds = seconds(t0);
+    L->buildCpuSeconds = ThreadSeconds() - cpu0;
     // The sweeps' box search and the sphere test's search too, for the
     // memory figures, and so that no timed query makes them.
     const auto t1 = std::chrono::steady_clock::now();
@@ -178,6 +190,7 @@ void BM_LevelSweep(benchmark::State& state, const char* name) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
     state.counters["build_s"] = L->buildSeconds;
+    state.counters["build_cpu_s"] = L->buildCpuSeconds;
     state.counters["box_build_s"] = L->boxBuildSeconds;
     state.counters["pts_build_s"] = L->pointsBuildSeconds;
     // Memory of the query structures: triangle boxes, segments, edges and vertices.
