@@ -39,7 +39,9 @@ void DisposeAllHumans();
 // the mark of the object chosen before, and in a large world reading each
 // model every frame costs a far page per object.
 void SetObjectBoxMark(human_being* h, int on);
-void ClearObjectBoxMark(human_being* h);
+inline void ClearObjectBoxMark(human_being* h) {
+    if (h && !h->boxMarkClear) SetObjectBoxMark(h, 0);
+}
 
 // Per-frame updates.
 void objects_idle();

@@ -11,7 +11,3 @@ void SetObjectBoxMark(human_being* h, int on) {
     if (h->mdl->drawBoxes != on) h->mdl->drawBoxes = on;
     h->boxMarkClear = on == 0;
 }
-
-void ClearObjectBoxMark(human_being* h) {
-    if (h && !h->boxMarkClear) SetObjectBoxMark(h, 0);
-}
