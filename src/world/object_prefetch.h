@@ -6,7 +6,6 @@
 // value and never follows a pointer that the walk would not follow.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -67,12 +66,7 @@ private:
 // from one walk to the next: a frame's list is most often the last frame's
 // list, so the step `at` of this walk mostly reads what step `at` of the
 // last one read. A walk asks for the lines the trace lists kAhead steps on,
-// further ahead than following the links could reach in time, kBatch steps
-// at a time: in a large world most of those lines lie on pages whose
-// addresses the processor has to look up, and a look-up holds up the work
-// behind it until it is done; asked for together, the look-ups of a batch
-// overlap, and the walk waits once per batch instead of once per step. A
-// trace entry
+// further ahead than following the links could reach in time. A trace entry
 // is only an address that is asked for and never read: a trace gone stale
 // (objects added, removed or reordered) costs a fetch in vain, nothing else.
 // The trace grows with the list and keeps its room, so that frames of a
@@ -80,20 +74,15 @@ private:
 template <size_t kParts>
 class KVE_WalkTrace {
 public:
-    static constexpr size_t kAhead = 32;
-    static constexpr size_t kBatch = 16;
+    static constexpr size_t kAhead = 12;
     using Parts = std::array<const void*, kParts>;
 
-    // Every kBatch steps, asks for the lines the last walk read in the
-    // kBatch steps from kAhead steps after step `at` on; then notes those
-    // of this step.
+    // Asks for the lines the last walk read kAhead steps after step `at`,
+    // then notes those of this step.
     void Step(size_t at, const Parts& parts) {
-        if (at % kBatch == 0) {
-            const size_t end = std::min(at + kAhead + kBatch, steps_.size());
-            for (size_t k = at + kAhead; k < end; ++k)
-                for (const void* p : steps_[k])
-                    if (p) KVE_PrefetchLine(p);
-        }
+        if (at + kAhead < steps_.size())
+            for (const void* p : steps_[at + kAhead])
+                if (p) KVE_PrefetchLine(p);
         if (at < steps_.size())
             steps_[at] = parts;
         else if (at == steps_.size())
