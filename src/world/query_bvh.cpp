@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 
 #include <emmintrin.h>
@@ -40,15 +41,23 @@ void BoxHierarchy::Clear() {
 }
 
 namespace {
-// An item as the build moves it: its box, then its id.
+// An item as the build moves it: its box, a zero, then its id (32 bytes,
+// so that no item lies across two cache lines).
 struct BuildItem {
     QueryItemBox box;
+    float zero;
     uint32_t id;
 };
+static_assert(offsetof(BuildItem, zero) == offsetof(BuildItem, box) + sizeof(QueryItemBox),
+              "loading the upper corner reads the zero as its fourth lane");
 
 // Bounds of boxes and of their centres in four-lane registers (the fourth
 // lane is not looked at). Loading a box reads the float after each corner,
-// which an item always has (the upper corner is followed by the id). Not
+// which an item always has (the upper corner is followed by a zero, so that
+// the fourth lane holds no id's bits, which as a float would be a denormal
+// that some processors multiply slowly). The operands of min and max are
+// in the order that gives what std::min(bound, value) and
+// std::max(bound, value) give, signed zeros included. Not
 // set when made (a node's bins are set only when they take items): start
 // from Empty().
 struct LaneBounds {
@@ -62,15 +71,15 @@ struct LaneBounds {
         const __m128 half = _mm_set1_ps(0.5f);
         // Centre(): 0.5·min + 0.5·max, in the same float steps.
         const __m128 centre = _mm_add_ps(_mm_mul_ps(half, lo), _mm_mul_ps(half, hi));
-        min = _mm_min_ps(min, lo);
-        max = _mm_max_ps(max, hi);
-        centreMin = _mm_min_ps(centreMin, centre);
-        centreMax = _mm_max_ps(centreMax, centre);
+        min = _mm_min_ps(lo, min);
+        max = _mm_max_ps(hi, max);
+        centreMin = _mm_min_ps(centre, centreMin);
+        centreMax = _mm_max_ps(centre, centreMax);
     }
     // The boxes alone (a split's bins need no centres).
     void GrowBox(const BuildItem& item) {
-        min = _mm_min_ps(min, _mm_loadu_ps(item.box.min));
-        max = _mm_max_ps(max, _mm_loadu_ps(item.box.max));
+        min = _mm_min_ps(_mm_loadu_ps(item.box.min), min);
+        max = _mm_max_ps(_mm_loadu_ps(item.box.max), max);
     }
     // The centre bounds of items [first, last), grown in registers.
     void SetCentres(const BuildItem* first, const BuildItem* last) {
@@ -79,8 +88,8 @@ struct LaneBounds {
         for (const BuildItem* item = first; item != last; ++item) {
             const __m128 centre =
                 _mm_add_ps(_mm_mul_ps(half, _mm_loadu_ps(item->box.min)), _mm_mul_ps(half, _mm_loadu_ps(item->box.max)));
-            lo = _mm_min_ps(lo, centre);
-            hi = _mm_max_ps(hi, centre);
+            lo = _mm_min_ps(centre, lo);
+            hi = _mm_max_ps(centre, hi);
         }
         centreMin = lo;
         centreMax = hi;
@@ -122,6 +131,7 @@ void BoxHierarchy::Build(const std::vector<QueryItemBox>& boxes, const std::vect
     LaneBounds root = LaneBounds::Empty();
     for (uint32_t i = 0; i < n; ++i) {
         items[i].box = boxes[i];
+        items[i].zero = 0.0f;
         items[i].id = ids[i];
         root.Grow(items[i]);
     }

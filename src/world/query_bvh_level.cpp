@@ -340,8 +340,7 @@ struct LevelQueries {
         trigScale = 0;
         const AABB* lastParent = nullptr;
         uint32_t lastIndex = kNoBox;
-        size_t count = 0;
-        for (const level_triangle* t = baseLT.next; t; t = t->next) ++count;
+        const size_t count = CountLevelTriangles();
         trigs.reserve(count);
         trigComplete.reserve(count);
         trigCorners.reserve(count);
@@ -364,7 +363,7 @@ struct LevelQueries {
             const uint32_t tree = trigBox.back();
             trigNested.push_back(tree != kNoBox && shape.nested[tree] && Inside(b.min, b.max, shape.bounds[tree]));
             if (tree == kNoBox) continue;  // no walk ever marks its box
-            if (!Finite(b.min) || !Finite(b.max)) {
+            if (!InTrigTree(id)) {
                 oddTrigs.push_back(id);
                 continue;
             }
