@@ -95,14 +95,14 @@ namespace {
 // only where the pass starts elsewhere than the last object's did.
 using ScriptWalkTrace = KVE_WalkTrace<8>;
 
-ScriptWalkTrace::Parts ScriptWalkParts(const human_being* h, const KVE_comscrinstr** lastStart) {
-    ScriptWalkTrace::Parts parts{};
+void NoteScriptWalkParts(const human_being* h, const KVE_comscrinstr** lastStart, ScriptWalkTrace::Parts& parts) {
+    parts.fill(nullptr);
     const KVE_scripter* s = h->scripts;
     parts[0] = h;
     parts[1] = &h->boxMarkClear;
-    if (!s) return parts;
+    if (!s) return;
     parts[2] = s;
-    if (s->startWith == *lastStart) return parts;
+    if (s->startWith == *lastStart) return;
     *lastStart = s->startWith;
     size_t k = 3;
     for (const KVE_comscrinstr* c = s->startWith; c && k < parts.size(); c = c->next) {
@@ -111,13 +111,12 @@ ScriptWalkTrace::Parts ScriptWalkParts(const human_being* h, const KVE_comscrins
         const KVE_LineFields* f = c->ops.op == kOpGetMe ? nullptr : c->fields.get();
         if (f && k < parts.size()) parts[k++] = f;
     }
-    return parts;
 }
 }  // namespace
 
 void HandleHumanScriptsForMask(long mask) {
     if (!baseHuman) return;
-    // What a pass reads (ScriptWalkParts), kept for the next frame's walk to
+    // What a pass reads (NoteScriptWalkParts), kept for the next frame's walk to
     // ask for ahead (one trace for the whole run).
     static ScriptWalkTrace trace;
     const KVE_comscrinstr* lastStart = nullptr;
@@ -126,7 +125,7 @@ void HandleHumanScriptsForMask(long mask) {
     // objects because of that. The cursor is set to each object in turn.
     size_t at = 0;
     for (human_being* h = baseHuman->next; h; h = h->next, ++at) {
-        trace.Step(at, ScriptWalkParts(h, &lastStart));
+        NoteScriptWalkParts(h, &lastStart, trace.Step(at));
         humanPtr = h;
         // An object removed by a script of another object (through an event)
         // ends the walk for this frame: its place in the list is gone.

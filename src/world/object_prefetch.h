@@ -78,15 +78,17 @@ public:
     using Parts = std::array<const void*, kParts>;
 
     // Asks for the lines the last walk read kAhead steps after step `at`,
-    // then notes those of this step.
-    void Step(size_t at, const Parts& parts) {
+    // then hands out the entry where the walk notes those of this step (the
+    // walk's steps count up from 0). The walk writes its addresses straight
+    // into the entry: built elsewhere and copied, the copy would read back
+    // the words just written one by one, which waits for every write before
+    // it to be done.
+    Parts& Step(size_t at) {
         if (at + kAhead < steps_.size())
             for (const void* p : steps_[at + kAhead])
                 if (p) KVE_PrefetchLine(p);
-        if (at < steps_.size())
-            steps_[at] = parts;
-        else if (at == steps_.size())
-            steps_.push_back(parts);
+        if (at >= steps_.size()) steps_.resize(at + 1);
+        return steps_[at];
     }
     // The walk took `count` steps.
     void End(size_t count) {

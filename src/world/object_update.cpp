@@ -19,7 +19,11 @@ void objects_idle() {
     size_t at = 0;
     for (human_being* h = baseHuman->next; h; h = h->next, ++at) {
         kvnmdl* m = bones ? h->mdl : nullptr;
-        trace.Step(at, {h, m ? &m->timelines : nullptr, m ? m->timelines : nullptr, m ? m->bones : nullptr});
+        auto& parts = trace.Step(at);
+        parts[0] = h;
+        parts[1] = m ? &m->timelines : nullptr;
+        parts[2] = m ? m->timelines : nullptr;
+        parts[3] = m ? m->bones : nullptr;
         humanPtr = h;
         if (m) UpdateModelBones(m, gCurrentTime);
         ObjectFallStep(h);
