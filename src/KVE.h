@@ -59,9 +59,10 @@ struct human_being {
     int HUD;
     int marked;
     float weight;
-    // 1 while the model's box mark (mdl->drawBoxes) is known to be 0: set
-    // and cleared by every write of the mark (SetObjectBoxMark), so that a
-    // selection that moves on from this object need not read its model.
+    // The first cache line ends here. 1 while the model's box mark
+    // (mdl->drawBoxes) is known to be 0: set and cleared by every write of
+    // the mark (SetObjectBoxMark), so that a selection that moves on from
+    // this object need not read its model.
     int boxMarkClear;
     char name[kHumanNameSize];
     vector_type oldPos, oldAng;

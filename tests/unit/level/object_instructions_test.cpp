@@ -68,8 +68,8 @@ TEST_F(ObjectInstructionTest, SelectionMovesTheBoundingBoxMarks) {
         SCOPED_TRACE(std::string(c.line) + " in edit mode " + std::to_string(c.mode));
         editMode = c.mode;
         selHuman = a_;
-        a_->mdl->drawBoxes = 1;
-        b_->mdl->drawBoxes = 0;
+        SetObjectBoxMark(a_, 1);
+        SetObjectBoxMark(b_, 0);
         R().ints[0] = (int)b_->ID;
         Exec(c.line);
         EXPECT_EQ(a_->mdl->drawBoxes, c.oldBoxes);
