@@ -198,16 +198,12 @@ void ModelDrawBatch::FetchLast(const kvnmdl* mdl) {
         for (unsigned int b = 0; b <= mdl->numBones && b < 4; ++b)
             FetchStart(mdl->bones[b].indices, sizeof(unsigned int) * mdl->bones[b].numIndices);
     if (!mdl->materials) return;
-    bool smooth = false;
     for (unsigned int m = 0; m < mdl->numMaterials && m < 4; ++m) {
         const kvnmtrl& mat = mdl->materials[m];
         FetchStart(mat.indices, 3 * sizeof(unsigned int) * mat.numTriangles);
-        if (mat.shadeModel != 1)
-            FetchStart(mat.faceNormals, 3 * sizeof(float) * mat.numTriangles);
-        else
-            smooth = true;
+        if (mat.shadeModel != 1) FetchStart(mat.faceNormals, 3 * sizeof(float) * mat.numTriangles);
     }
-    if (smooth)
+    if (HasSmoothMaterial(mdl))
         FetchStart(mdl->vertexNormals, 3 * sizeof(float) * (size_t(mdl->numVertices) + mdl->numUVFixesVertices));
 }
 

@@ -44,19 +44,15 @@ void kveinstr_player(char* parms, char* buffer) {
 
 namespace {
 // get: target becomes the current object; none leaves the player chosen.
-// The mark of the object chosen before is cleared; trustNote takes the
-// object's note that its mark is clear for the model's value, as the many
-// "get me" lines of a frame do (an object's mark is only ever written
-// through SetObjectBoxMark, which keeps the note).
-void SelectObject(human_being* target, char* parms, char* buffer, bool trustNote = false) {
+// The mark of the object chosen before is cleared, its model read only when
+// the object's note does not say the mark is clear (an object's mark is
+// only ever written through SetObjectBoxMark, which keeps the note).
+void SelectObject(human_being* target, char* parms, char* buffer) {
     if (target != selHuman) gInterfaceUpdate = 1;
     if (!target) {
         kveinstr_player(parms, buffer);
     } else {
-        if (trustNote)
-            ClearObjectBoxMark(selHuman);
-        else
-            SetObjectBoxMark(selHuman, 0);
+        ClearObjectBoxMark(selHuman);
         selHuman = target;
         selBone = nullptr;
         if (editMode != 4) SetObjectBoxMark(selHuman, 1);
@@ -94,7 +90,7 @@ bool KVE_GetNamesRunningObject(const char* parms) {
 
 void KVE_GetRunningObject() {
     char none[1] = "";
-    SelectObject(gHumanScriptTarget, none, nullptr, true);
+    SelectObject(gHumanScriptTarget, none, nullptr);
 }
 
 void kveinstr_getByID(char* parms, char* buffer) {
