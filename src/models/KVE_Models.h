@@ -106,6 +106,8 @@ struct kvnuvvtxfix {
     kvnuvvtxfix* next;
 };
 
+struct ModelSharedArrays;
+
 struct kvnmdl {
     // What posing and drawing read and write every frame, first and
     // together, so that a walk over thousands of models reads nine lines of
@@ -161,6 +163,9 @@ struct kvnmdl {
     vector_type eRadius;
     float cradius;
     float* boneNormalMatrices;
+    // The block of read-only arrays this model shares with other copies of
+    // its file (models/model_shared_arrays.h), or null.
+    ModelSharedArrays* sharedArrays;
     kvnmdl* next;
     KVE_POOLED_RECORD;
 };

@@ -1,9 +1,11 @@
 // Copying a loaded native model into a new record: every list and array the
 // loader made is made again, and every pointer between the model's own parts
-// (bones, vertices, animations) points into the copy.
+// (bones, vertices, animations) points into the copy; but the arrays that
+// play only reads are shared with the model copied (models/model_shared_arrays.h).
 #include <cstring>
 
 #include "models/KVE_Models.h"
+#include "models/model_shared_arrays.h"
 #include "models/native_reader.h"
 #include "models/parsed_model_cache.h"
 
@@ -124,8 +126,6 @@ int CopyKorvaneMdl(const kvnmdl* from, kvnmdl* to) {
     }
     fTail->next = nullptr;
 
-    to->va = CopyArray(m.va, 3 * nv + 1);
-    to->vertexNormals = CopyArray(m.vertexNormals, 3 * slots + 1);
     to->tva = CopyArray(m.tva, 3 * slots + 1);
     to->tvertexNormals = CopyArray(m.tvertexNormals, 3 * slots + 1);
 
@@ -134,11 +134,6 @@ int CopyKorvaneMdl(const kvnmdl* from, kvnmdl* to) {
         const kvnmtrl& a = m.materials[i];
         kvnmtrl& b = to->materials[i];
         b = a;
-        b.indices = CopyArray(a.indices, 3 * static_cast<size_t>(a.numTriangles));
-        b.faceNormals = CopyArray(a.faceNormals, 3 * static_cast<size_t>(a.numTriangles));
-        // A textured material keeps a UV pair per slot (per vertex before the
-        // fixes grew it).
-        b.UVs = CopyArray(a.UVs, 2 * (m.numUVFixesVertices ? slots : nv));
     }
 
     to->bones = new kvnbone[nb]();
@@ -146,7 +141,6 @@ int CopyKorvaneMdl(const kvnmdl* from, kvnmdl* to) {
         const kvnbone& a = m.bones[b];
         kvnbone& c = to->bones[b];
         c = a;
-        c.indices = CopyArray(a.indices, a.numIndices);
         c.parent = a.parent ? to->bones + (a.parent - m.bones) : nullptr;
         c.subBones = a.subBones ? new kvnbone*[a.numSubBones ? a.numSubBones : 1]() : nullptr;
         for (unsigned int s = 0; s < a.numSubBones; ++s) c.subBones[s] = to->bones + (a.subBones[s] - m.bones);
@@ -168,10 +162,11 @@ int CopyKorvaneMdl(const kvnmdl* from, kvnmdl* to) {
         c.whichAnimation = a.whichAnimation ? to->animations + (a.whichAnimation - m.animations) : nullptr;
     }
 
-    to->boneOrder = CopyArray(m.boneOrder, nb);
-    to->boneParents = CopyArray(m.boneParents, nb);
     to->boneMatrices = CopyArray(m.boneMatrices, 16 * static_cast<size_t>(nb));
     to->boneNormalMatrices = CopyArray(m.boneNormalMatrices, 16 * static_cast<size_t>(nb));
+    // The bone and material records are the copy's own by now; the arrays
+    // they and the model name are shared or copied.
+    ShareModelArrays(m, to);
     to->parent = parent;
     to->next = next;
     return 1;

@@ -1,9 +1,12 @@
 // Releasing a native model and everything its loader allocated.
 #include "models/KVE_Models.h"
+#include "models/model_shared_arrays.h"
 #include "models/native_reader.h"
 
 void ReleaseModelContents(kvnmdl* mdl) {
     if (!mdl) return;
+    // Arrays shared with other copies are theirs too: only the pointers go.
+    ReleaseSharedModelArrays(mdl);
     if (mdl->bones) {
         for (unsigned int b = 0; b <= mdl->numBones; ++b) {
             delete[] mdl->bones[b].indices;

@@ -4,6 +4,7 @@
 
 #include "KVE.h"
 #include "models/KVE_Models.h"
+#include "models/model_shared_arrays.h"
 #include "world/KVE_Objects.h"
 
 vector_type playerBox[6][3] = {};
@@ -109,9 +110,16 @@ void ScaleModelTo(human_being* hum, float width, float height, float depth, int 
         fy = factor(height, curHeight);
         fz = factor(depth, curDepth);
     }
+    // Factors of exactly 1 leave every position as it is (a clone at its
+    // model's own size): the rest positions the object shares with other
+    // copies of its file stay shared. Any other factor changes them for this
+    // object alone.
+    const bool moves = fx != 1.0f || fy != 1.0f || fz != 1.0f;
+    if (moves) UnshareModelArrays(mdl);
     for (unsigned int k = 0; k < mdl->numVertices; ++k) {
         mesh_vert* v = mdl->vlist[k];
         v->pos = vector_type{v->pos.x * fx, v->pos.y * fy, v->pos.z * fz};
+        if (!moves) continue;
         mdl->va[3 * k] = v->pos.x;
         mdl->va[3 * k + 1] = v->pos.y;
         mdl->va[3 * k + 2] = v->pos.z;

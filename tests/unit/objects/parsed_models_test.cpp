@@ -50,6 +50,7 @@ std::string Describe(const kvnmdl* m) {
     top.boneOrder = nullptr;
     top.boneParents = nullptr;
     top.boneMatrices = top.boneNormalMatrices = nullptr;
+    top.sharedArrays = nullptr;
     Bytes(out, top);
     const size_t nv = m->numVertices, slots = nv + m->numUVFixesVertices, nb = m->numBones + 1;
     auto vertexNumber = [&](const mesh_vert* v) -> long {

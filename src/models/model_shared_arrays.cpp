@@ -1,0 +1,144 @@
+// The block of read-only arrays that copies of one model share.
+#include "models/model_shared_arrays.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "models/KVE_Models.h"
+
+// The header fills one cache line; the arrays follow from the next line on,
+// in the order drawing reads them.
+struct alignas(64) ModelSharedArrays {
+    size_t users;
+    size_t bytes;
+    unsigned char* Data() { return reinterpret_cast<unsigned char*>(this + 1); }
+    const unsigned char* Data() const { return reinterpret_cast<const unsigned char*>(this + 1); }
+};
+
+namespace {
+
+static_assert(sizeof(ModelSharedArrays) == 64, "the arrays of a block start on a line of their own");
+
+// Calls f(pointer field, element count) for every shareable array of the
+// model, in the order posing and drawing read them. The counts are those the
+// loader allocates.
+template <class F>
+void ForEachShareable(kvnmdl& m, F&& f) {
+    const size_t nb = size_t(m.numBones) + 1;
+    const size_t nv = m.numVertices, slots = nv + m.numUVFixesVertices;
+    f(m.boneOrder, nb);
+    f(m.boneParents, nb);
+    if (m.bones)
+        for (size_t b = 0; b < nb; ++b) f(m.bones[b].indices, m.bones[b].numIndices);
+    f(m.va, 3 * nv + 1);
+    if (m.materials)
+        for (unsigned int i = 0; i < m.numMaterials; ++i) {
+            kvnmtrl& mat = m.materials[i];
+            f(mat.indices, 3 * size_t(mat.numTriangles));
+            f(mat.faceNormals, 3 * size_t(mat.numTriangles));
+            // A textured material's texture coordinates, one pair per slot
+            // (per vertex when the model has no UV fixes).
+            f(mat.UVs, 2 * (m.numUVFixesVertices ? slots : nv));
+        }
+    f(m.vertexNormals, 3 * slots + 1);
+}
+
+// Room for an array in a block: at least one element, so that every array
+// starts inside the block, and whole 4-byte words.
+template <class T>
+size_t RoomFor(size_t count) {
+    static_assert(alignof(T) <= 4, "block arrays are laid at 4-byte steps");
+    const size_t bytes = sizeof(T) * (count ? count : 1);
+    return (bytes + 3) & ~size_t(3);
+}
+
+template <class T>
+T* OwnCopy(const T* from, size_t count) {
+    T* to = new T[count ? count : 1]();
+    if (count) std::memcpy(to, from, sizeof(T) * count);
+    return to;
+}
+
+bool Inside(const ModelSharedArrays* block, const void* p) {
+    if (!block || !p) return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const auto start = reinterpret_cast<std::uintptr_t>(block->Data());
+    return at >= start && at - start < block->bytes;
+}
+
+ModelSharedArrays* NewBlock(size_t bytes) {
+    void* raw = ::operator new(sizeof(ModelSharedArrays) + (bytes ? bytes : 1), std::align_val_t{alignof(ModelSharedArrays)});
+    auto* block = new (raw) ModelSharedArrays{};
+    block->users = 0;
+    block->bytes = bytes;
+    return block;
+}
+
+void DropUser(ModelSharedArrays* block) {
+    if (!block || --block->users != 0) return;
+    block->~ModelSharedArrays();
+    ::operator delete(block, std::align_val_t{alignof(ModelSharedArrays)});
+}
+
+// Packs the arrays the model names (its own or another's) into a new block
+// and points the model at the packed ones.
+void PackIntoNewBlock(kvnmdl* to) {
+    size_t bytes = 0;
+    ForEachShareable(*to, [&](auto*& p, size_t count) {
+        using T = std::remove_reference_t<decltype(*p)>;
+        if (p) bytes += RoomFor<T>(count);
+    });
+    ModelSharedArrays* block = NewBlock(bytes);
+    unsigned char* at = block->Data();
+    ForEachShareable(*to, [&](auto*& p, size_t count) {
+        using T = std::remove_reference_t<decltype(*p)>;
+        if (!p) return;
+        const size_t room = RoomFor<T>(count);
+        std::memset(at, 0, room);
+        if (count) std::memcpy(at, p, sizeof(T) * count);
+        p = reinterpret_cast<T*>(at);
+        at += room;
+    });
+    block->users = 1;
+    to->sharedArrays = block;
+}
+
+}  // namespace
+
+void ShareModelArrays(const kvnmdl& from, kvnmdl* to) {
+    ModelSharedArrays* block = from.sharedArrays;
+    if (!block) {
+        PackIntoNewBlock(to);
+        return;
+    }
+    ForEachShareable(*to, [&](auto*& p, size_t count) {
+        if (p && !Inside(block, p)) p = OwnCopy(p, count);
+    });
+    ++block->users;
+    to->sharedArrays = block;
+}
+
+void UnshareModelArrays(kvnmdl* mdl) {
+    if (!mdl || !mdl->sharedArrays || mdl->sharedArrays->users == 1) return;
+    ModelSharedArrays* block = mdl->sharedArrays;
+    ForEachShareable(*mdl, [&](auto*& p, size_t count) {
+        if (Inside(block, p)) p = OwnCopy(p, count);
+    });
+    mdl->sharedArrays = nullptr;
+    DropUser(block);
+}
+
+void ReleaseSharedModelArrays(kvnmdl* mdl) {
+    if (!mdl || !mdl->sharedArrays) return;
+    ModelSharedArrays* block = mdl->sharedArrays;
+    ForEachShareable(*mdl, [&](auto*& p, size_t) {
+        if (Inside(block, p)) p = nullptr;
+    });
+    mdl->sharedArrays = nullptr;
+    DropUser(block);
+}
+
+bool InSharedModelArrays(const kvnmdl* mdl, const void* p) { return mdl && Inside(mdl->sharedArrays, p); }
