@@ -100,12 +100,17 @@ struct human_being {
     int loopAnim;
     char standardPose[64];
     long tTimes[2];
-    int targeting;
-    // The far-to-near order writes these two every frame just before
-    // drawing, which reads the light switch: the three share a line.
+    // The far-to-near order reads the centre of the model's world box and
+    // writes the number and the distance every frame just before drawing,
+    // which reads the light switch: the four share a line. The centre is
+    // the object's copy of (mdl->newBoxMin + mdl->newBoxMax) * 0.5, kept by
+    // every write of the box (world/object_model_box.h), so that the order
+    // need not read the models.
     int number;
     float tempFloat;
     int lux;
+    vector_type boxCentre;
+    int targeting;
     char killed1Name[10];
     char killed2Name[10];
     float tempf[10];

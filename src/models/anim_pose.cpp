@@ -9,6 +9,7 @@
 
 #include "models/KVE_Models.h"
 #include "models/native_reader.h"
+#include "world/object_model_box.h"
 
 namespace {
 
@@ -238,8 +239,7 @@ void PoseObjectModel2(kvnmdl* mdl, float xpos, float ypos, float zpos, float xan
     FillBoxCorners(mdl->bigBox, mn, mx);
     mdl->oldBoxMin = mdl->newBoxMin;
     mdl->oldBoxMax = mdl->newBoxMax;
-    mdl->newBoxMin = mn;
-    mdl->newBoxMax = mx;
+    SetModelWorldBox(mdl, mn, mx);
     ModelBoxToCollisionPlanes2(mdl);
 }
 

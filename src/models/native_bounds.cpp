@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "models/KVE_Models.h"
+#include "world/object_model_box.h"
 
 void FillBoxCorners(vector_type box[8], vector_type mn, vector_type mx) {
     box[0] = {mn.x, mn.y, mx.z};
@@ -49,8 +50,9 @@ void RecalculateModelBounds(kvnmdl* mdl) {
     mdl->cradius = cr;
     mdl->boundingSphereRadius = sr;
     FillBoxCorners(mdl->baseBox, mn, mx);
-    mdl->newBoxMin = mdl->oldBoxMin = mn;
-    mdl->newBoxMax = mdl->oldBoxMax = mx;
+    mdl->oldBoxMin = mn;
+    mdl->oldBoxMax = mx;
+    SetModelWorldBox(mdl, mn, mx);
     mdl->sizes = {mx.x - mn.x, mx.y - mn.y, mx.z - mn.z};
 
     // A bone without vertices keeps the extremes computed last.

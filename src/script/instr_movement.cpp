@@ -11,6 +11,7 @@
 #include "script/instr_vector_registers.h"
 #include "world/KVE_Collision.h"
 #include "world/KVE_Objects.h"
+#include "world/object_model_box.h"
 
 int alwaysWalk = 0;
 
@@ -48,10 +49,7 @@ vector_type Position(const human_being* h) { return vector_type{h->xpos, h->ypos
 // Moves the object's world box by the change of its position.
 void ShiftBox(human_being* h, vector_type before) {
     if (!h->mdl) return;
-    const vector_type d{h->xpos - before.x, h->ypos - before.y, h->zpos - before.z};
-    kvnmdl* m = h->mdl;
-    m->newBoxMin = vector_type{m->newBoxMin.x + d.x, m->newBoxMin.y + d.y, m->newBoxMin.z + d.z};
-    m->newBoxMax = vector_type{m->newBoxMax.x + d.x, m->newBoxMax.y + d.y, m->newBoxMax.z + d.z};
+    ShiftModelWorldBox(h->mdl, vector_type{h->xpos - before.x, h->ypos - before.y, h->zpos - before.z});
 }
 
 bool Usable(float f) { return std::isfinite(f) && f > 0.0f; }
@@ -74,10 +72,7 @@ void MoveKeepingFinite(human_being* h, Movement movement) {
     h->xpos = before.x;
     h->ypos = before.y;
     h->zpos = before.z;
-    if (h->mdl) {
-        h->mdl->newBoxMin = boxMin;
-        h->mdl->newBoxMax = boxMax;
-    }
+    if (h->mdl) SetModelWorldBox(h->mdl, boxMin, boxMax);
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "shell/KVE_Frame.h"
 #include "world/KVE_Collision.h"
 #include "world/KVE_Objects.h"
+#include "world/object_model_box.h"
 
 namespace {
 
@@ -209,10 +210,8 @@ void kveinstr_put(char* parms, char* buffer) {
         selBone->zmod = v[2];
     } else if (selHuman) {
         if (selHuman->mdl) {
-            const vector_type d = {v[0] - selHuman->xpos, v[1] - selHuman->ypos, v[2] - selHuman->zpos};
-            kvnmdl* m = selHuman->mdl;
-            m->newBoxMin = {m->newBoxMin.x + d.x, m->newBoxMin.y + d.y, m->newBoxMin.z + d.z};
-            m->newBoxMax = {m->newBoxMax.x + d.x, m->newBoxMax.y + d.y, m->newBoxMax.z + d.z};
+            ShiftModelWorldBox(selHuman->mdl,
+                               vector_type{v[0] - selHuman->xpos, v[1] - selHuman->ypos, v[2] - selHuman->zpos});
         }
         selHuman->xpos = v[0];
         selHuman->ypos = v[1];

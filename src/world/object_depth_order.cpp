@@ -8,13 +8,17 @@
 // nothing overtook anything) costs one pass. Distances that are not numbers
 // compare false both ways, which a merge sort cannot reproduce, so such a
 // list keeps the insertion sort itself.
+#include <cassert>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "KVE.h"
 #include "models/KVE_Models.h"
 #include "world/KVE_Objects.h"
 #include "world/object_depth_order.h"
+#include "world/object_model_box.h"
 #include "world/object_name_index.h"
 #include "world/object_prefetch.h"
 
@@ -67,6 +71,22 @@ void MergeSortFarToNear(DepthSlot* a, DepthSlot* tmp, size_t n) {
         for (size_t i = 0; i < n; ++i) a[i] = from[i];
 }
 
+// The number, the distance and the box centre share a line (see KVE.h).
+static_assert(offsetof(human_being, number) / 64 == (offsetof(human_being, boxCentre) + sizeof(vector_type) - 1) / 64);
+
+// Checks builds (not the release one) that the object's copy of its model's
+// box centre is the centre of the box, bit for bit: a write of the box that
+// does not go through SetModelWorldBox stops the checks here.
+inline void CheckBoxCentre(const human_being* h) {
+#ifndef NDEBUG
+    if (!h->mdl) return;
+    const vector_type c = ModelBoxCentre(h->mdl->newBoxMin, h->mdl->newBoxMax);
+    assert(std::memcmp(&c, &h->boxCentre, sizeof c) == 0 && "a model box written past SetModelWorldBox");
+#else
+    (void)h;
+#endif
+}
+
 }  // namespace
 
 void OrderFarToNearInsertion(human_being* base) {
@@ -113,16 +133,14 @@ void OrderFarToNear(human_being* base) {
 void SortHumansForBlending() {
     if (!baseHuman || !baseHuman->next) return;
     const vector_type eye{playerPos.x, playerPos.y + 1.0f, playerPos.z};
-    // What the distance reads and writes: the object's place, flags and
-    // number, and its model's box.
-    KVE_ObjectWalkAhead ahead([](const human_being* o, int distance) {
-        if (distance == 3) {
-            KVE_Prefetch(o);  // the model pointer and the flags, in the first line
-            KVE_Prefetch(&o->number);
-        } else if (distance == 2 && o->mdl) {
-            KVE_PrefetchRange(&o->mdl->newBoxMin, 2 * sizeof(vector_type));
-        }
-    });
+    // What the distance reads and writes: the object's first line (link,
+    // model pointer, place and flags), the line of its box centre, number
+    // and distance, and its note of its predecessor; kept for the next
+    // frame's pass to ask for ahead (one trace for the whole run).
+    // Following the links alone, each step would wait for the record of the
+    // next. The models are not read: each object keeps the centre of its
+    // model's box (world/object_model_box.h).
+    static KVE_WalkTrace<3> trace;
     // One walk measures every distance and, on the guess that nothing
     // overtook anything (the usual frame), numbers the objects and notes
     // their predecessors as the order leaves them. Only when the distances
@@ -133,13 +151,12 @@ void SortHumansForBlending() {
     human_being* last = nullptr;
     human_being* before = baseHuman;
     for (human_being* h = baseHuman->next; h; h = h->next) {
-        ahead.Ahead(h);
-        vector_type c{h->xpos, h->ypos, h->zpos};
-        if (h->mdl) {
-            c = vector_type{(h->mdl->newBoxMin.x + h->mdl->newBoxMax.x) * 0.5f,
-                            (h->mdl->newBoxMin.y + h->mdl->newBoxMax.y) * 0.5f,
-                            (h->mdl->newBoxMin.z + h->mdl->newBoxMax.z) * 0.5f};
-        }
+        auto& parts = trace.Step(static_cast<size_t>(number));
+        parts[0] = h;
+        parts[1] = &h->number;
+        parts[2] = &h->listPrev;
+        CheckBoxCentre(h);
+        const vector_type c = h->mdl ? h->boxCentre : vector_type{h->xpos, h->ypos, h->zpos};
         // HUD space has its eye at the origin.
         h->tempFloat = h->HUD ? vectorDistance(c, vector_type{0, 0, 0}) : vectorDistance(c, eye);
         // Not in order: a nearer one before a farther one, or a distance
@@ -150,6 +167,7 @@ void SortHumansForBlending() {
         before = h;
         last = h;
     }
+    trace.End(static_cast<size_t>(number));
     // The sort's arrays sized with the list while it is steady, so that the
     // first frame in which an object overtakes another allocates nothing.
     const size_t count = static_cast<size_t>(number);

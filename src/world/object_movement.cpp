@@ -6,6 +6,7 @@
 #include "models/KVE_Models.h"
 #include "models/model_shared_arrays.h"
 #include "world/KVE_Objects.h"
+#include "world/object_model_box.h"
 
 vector_type playerBox[6][3] = {};
 
@@ -70,9 +71,7 @@ int SpaceGo(human_being* thePerson, vector_type move, int collisionDetection) {
     if (thePerson && thePerson->mdl) {
         // The world box follows the move without being recomputed.
         vector_type delta{thePerson->xpos - before.x, thePerson->ypos - before.y, thePerson->zpos - before.z};
-        kvnmdl* m = thePerson->mdl;
-        m->newBoxMin = vector_type{m->newBoxMin.x + delta.x, m->newBoxMin.y + delta.y, m->newBoxMin.z + delta.z};
-        m->newBoxMax = vector_type{m->newBoxMax.x + delta.x, m->newBoxMax.y + delta.y, m->newBoxMax.z + delta.z};
+        ShiftModelWorldBox(thePerson->mdl, delta);
     }
     return 1;
 }

@@ -8,6 +8,7 @@
 #include "script/KVE_Scripts.h"
 #include "world/KVE_Objects.h"
 #include "world/object_name_index.h"
+#include "world/object_model_box.h"
 
 long gBiggestID = 0;
 human_being wasteHuman = {};
@@ -88,6 +89,7 @@ human_being* AddHuman2(const char* modelName) {
         return nullptr;
     }
     h->mdl = mdl;
+    NoteObjectBoxCentre(h);
     BuildFreeHumanNameByModelSignature(h);
     h->ID = gBiggestID++;
     ObjectIndexNumbered(h);

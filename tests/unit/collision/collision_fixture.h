@@ -14,6 +14,7 @@
 #include "world/KVE_Collision.h"
 #include "world/KVE_Mesh.h"
 #include "world/KVE_Objects.h"
+#include "world/object_model_box.h"
 
 namespace colltest {
 
@@ -60,9 +61,8 @@ inline human_being* AddObject(vector_type pos, vector_type radii, float cradius,
     m->cradius = cradius;
     m->boundingSphereRadius = sphereRadius;
     m->scalars = V(1, 1, 1);
-    m->newBoxMin = V(pos.x - radii.x, pos.y - radii.y, pos.z - radii.z);
-    m->newBoxMax = V(pos.x + radii.x, pos.y + radii.y, pos.z + radii.z);
     h->mdl = m;
+    SetModelWorldBox(m, V(pos.x - radii.x, pos.y - radii.y, pos.z - radii.z), V(pos.x + radii.x, pos.y + radii.y, pos.z + radii.z));
     h->xpos = pos.x;
     h->ypos = pos.y;
     h->zpos = pos.z;

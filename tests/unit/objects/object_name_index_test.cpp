@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "objects_fixture.h"
+#include "world/object_model_box.h"
 #include "script/instr_words.h"
 
 namespace {
@@ -115,8 +116,7 @@ TEST_F(NameIndex, RandomOperationsAnswerAsAWalkOfTheList) {
             // A new far-to-near order, with many equal distances.
             for (human_being* h : list) {
                 const float d = static_cast<float>(pick(5));
-                h->mdl->newBoxMin = vector_type{d, 0, 0};
-                h->mdl->newBoxMax = vector_type{d, 0, 0};
+                SetModelWorldBox(h->mdl, vector_type{d, 0, 0}, vector_type{d, 0, 0});
             }
             SortHumansForBlending();
         } else {

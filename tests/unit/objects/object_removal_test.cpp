@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "objects_fixture.h"
+#include "world/object_model_box.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ human_being* WalkedLast() {
 // Places an object's box round x on the x axis, so that the far-to-near
 // order follows x (the eye is at the origin).
 void PlaceAt(human_being* h, float x) {
-    h->mdl->newBoxMin = vector_type{x, 0, 0};
-    h->mdl->newBoxMax = vector_type{x, 0, 0};
+    SetModelWorldBox(h->mdl, vector_type{x, 0, 0}, vector_type{x, 0, 0});
 }
 
 TEST_F(Removal, RemovingGivesWhatAWalkOfTheListGives) {
