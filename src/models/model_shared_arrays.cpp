@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "models/KVE_Models.h"
 
@@ -23,8 +24,9 @@ namespace {
 static_assert(sizeof(ModelSharedArrays) == 64, "the arrays of a block start on a line of their own");
 
 // Calls f(pointer field, element count) for every shareable array of the
-// model, in the order posing and drawing read them. The counts are those the
-// loader allocates.
+// model, in the order posing and drawing read them; the material records
+// come before the arrays they name, which are visited through the records
+// the model names at that point. The counts are those the loader allocates.
 template <class F>
 void ForEachShareable(kvnmdl& m, F&& f) {
     const size_t nb = size_t(m.numBones) + 1;
@@ -34,6 +36,7 @@ void ForEachShareable(kvnmdl& m, F&& f) {
     if (m.bones)
         for (size_t b = 0; b < nb; ++b) f(m.bones[b].indices, m.bones[b].numIndices);
     f(m.va, 3 * nv + 1);
+    f(m.materials, size_t(m.numMaterials));
     if (m.materials)
         for (unsigned int i = 0; i < m.numMaterials; ++i) {
             kvnmtrl& mat = m.materials[i];
@@ -46,19 +49,25 @@ void ForEachShareable(kvnmdl& m, F&& f) {
     f(m.vertexNormals, 3 * slots + 1);
 }
 
-// Room for an array in a block: at least one element, so that every array
-// starts inside the block, and whole 4-byte words.
 template <class T>
-size_t RoomFor(size_t count) {
-    static_assert(alignof(T) <= 4, "block arrays are laid at 4-byte steps");
-    const size_t bytes = sizeof(T) * (count ? count : 1);
-    return (bytes + 3) & ~size_t(3);
+using Element = std::remove_reference_t<decltype(*std::declval<T>())>;
+
+// Where an array of count elements of T goes in a block that has `used`
+// bytes laid out: at its type's alignment, with room for at least one
+// element so that every array starts inside the block.
+template <class T>
+size_t PlaceFor(size_t used) {
+    return (used + alignof(T) - 1) & ~(alignof(T) - 1);
+}
+template <class T>
+size_t BytesFor(size_t count) {
+    return sizeof(T) * (count ? count : 1);
 }
 
 template <class T>
 T* OwnCopy(const T* from, size_t count) {
     T* to = new T[count ? count : 1]();
-    if (count) std::memcpy(to, from, sizeof(T) * count);
+    if (count) std::memcpy(static_cast<void*>(to), from, sizeof(T) * count);
     return to;
 }
 
@@ -70,7 +79,8 @@ bool Inside(const ModelSharedArrays* block, const void* p) {
 }
 
 ModelSharedArrays* NewBlock(size_t bytes) {
-    void* raw = ::operator new(sizeof(ModelSharedArrays) + (bytes ? bytes : 1), std::align_val_t{alignof(ModelSharedArrays)});
+    void* raw = ::operator new(sizeof(ModelSharedArrays) + (bytes ? bytes : 1),
+                               std::align_val_t{alignof(ModelSharedArrays)});
     auto* block = new (raw) ModelSharedArrays{};
     block->users = 0;
     block->bytes = bytes;
@@ -83,24 +93,27 @@ void DropUser(ModelSharedArrays* block) {
     ::operator delete(block, std::align_val_t{alignof(ModelSharedArrays)});
 }
 
-// Packs the arrays the model names (its own or another's) into a new block
-// and points the model at the packed ones.
+// Packs the arrays the model names (its material records its own, the other
+// arrays another model's) into a new block, points the model at the packed
+// ones and frees its own material records.
 void PackIntoNewBlock(kvnmdl* to) {
     size_t bytes = 0;
     ForEachShareable(*to, [&](auto*& p, size_t count) {
-        using T = std::remove_reference_t<decltype(*p)>;
-        if (p) bytes += RoomFor<T>(count);
+        using T = Element<decltype(p)>;
+        if (p) bytes = PlaceFor<T>(bytes) + BytesFor<T>(count);
     });
     ModelSharedArrays* block = NewBlock(bytes);
-    unsigned char* at = block->Data();
+    size_t used = 0;
     ForEachShareable(*to, [&](auto*& p, size_t count) {
-        using T = std::remove_reference_t<decltype(*p)>;
+        using T = Element<decltype(p)>;
         if (!p) return;
-        const size_t room = RoomFor<T>(count);
-        std::memset(at, 0, room);
-        if (count) std::memcpy(at, p, sizeof(T) * count);
+        used = PlaceFor<T>(used);
+        unsigned char* at = block->Data() + used;
+        std::memset(at, 0, BytesFor<T>(count));
+        if (count) std::memcpy(at, static_cast<const void*>(p), sizeof(T) * count);
+        if constexpr (std::is_same_v<T, kvnmtrl>) delete[] p;
         p = reinterpret_cast<T*>(at);
-        at += room;
+        used += BytesFor<T>(count);
     });
     block->users = 1;
     to->sharedArrays = block;
@@ -115,7 +128,16 @@ void ShareModelArrays(const kvnmdl& from, kvnmdl* to) {
         return;
     }
     ForEachShareable(*to, [&](auto*& p, size_t count) {
-        if (p && !Inside(block, p)) p = OwnCopy(p, count);
+        using T = Element<decltype(p)>;
+        if constexpr (std::is_same_v<T, kvnmtrl>) {
+            // The records are the copy's own by now; shared when from's are.
+            if (Inside(block, from.materials)) {
+                delete[] p;
+                p = from.materials;
+            }
+        } else {
+            if (p && !Inside(block, p)) p = OwnCopy(p, count);
+        }
     });
     ++block->users;
     to->sharedArrays = block;
@@ -124,6 +146,8 @@ void ShareModelArrays(const kvnmdl& from, kvnmdl* to) {
 void UnshareModelArrays(kvnmdl* mdl) {
     if (!mdl || !mdl->sharedArrays || mdl->sharedArrays->users == 1) return;
     ModelSharedArrays* block = mdl->sharedArrays;
+    // The material records are made the model's own before the arrays they
+    // name are.
     ForEachShareable(*mdl, [&](auto*& p, size_t count) {
         if (Inside(block, p)) p = OwnCopy(p, count);
     });
@@ -134,6 +158,7 @@ void UnshareModelArrays(kvnmdl* mdl) {
 void ReleaseSharedModelArrays(kvnmdl* mdl) {
     if (!mdl || !mdl->sharedArrays) return;
     ModelSharedArrays* block = mdl->sharedArrays;
+    // Shared material records are left as they are (their arrays with them).
     ForEachShareable(*mdl, [&](auto*& p, size_t) {
         if (Inside(block, p)) p = nullptr;
     });

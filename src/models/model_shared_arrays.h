@@ -1,7 +1,7 @@
 // Copies of one model file share the arrays that play only reads: the rest
 // positions and normals, each bone's vertex list, the posing order and
-// parents, and each material's corner slots, face normals and texture
-// coordinates. They lie together in one block, counted by the models that
+// parents, the material records and each material's corner slots, face
+// normals and texture coordinates. They lie together in one block, counted by the models that
 // use it, so that thousands of objects made from one file read the same few
 // lines instead of each its own.
 //

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "models/KVE_Models.h"
+#include "models/model_shared_arrays.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
 #include "script/operand_fields.h"
@@ -116,6 +117,8 @@ void kveinstr_anim(char* parms, char* buffer) {
     if (a < 1 || a > kNumTextureAnimations) return;
     const animatedTexture& ta = gTextureAnimations[a - 1];
     if (!ta.isAnim || ta.numFrames <= 0) return;
+    // The material changes for this object alone.
+    UnshareModelArrays(mdl);
     kvnmtrl& mat = mdl->materials[m - 1];
     if (mat.animationStart == 0 || restart != 0) mat.animationStart = static_cast<long>(gCurrentTime);
     long frame = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "models/KVE_Models.h"
+#include "models/model_shared_arrays.h"
 #include "script/operand_fields.h"
 
 // The last line of a script text keeps its line end, so a keyword is matched
@@ -21,10 +22,13 @@ inline bool KVE_IsWord(const char* parms, const char* word) {
     return true;
 }
 
-// Material m (numbered from 1) of the current object's model, or null when no
-// object is selected or the model has no such material.
+// Material m (numbered from 1) of the current object's model, to be changed,
+// or null when no object is selected or the model has no such material. The
+// model's materials are made its own first: other objects of its file keep
+// theirs.
 inline kvnmtrl* KVE_SelectedMaterial(int m) {
     if (!selHuman || !selHuman->mdl || !selHuman->mdl->materials) return nullptr;
     if (m < 1 || static_cast<unsigned int>(m) > selHuman->mdl->numMaterials) return nullptr;
+    UnshareModelArrays(selHuman->mdl);
     return &selHuman->mdl->materials[m - 1];
 }

@@ -16,6 +16,7 @@
 #include "models/parsed_model_cache.h"
 #include "objects_fixture.h"
 #include "render/KVE_ModelBatch.h"
+#include "render/KVE_Textures.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ std::string SharedContent(const kvnmdl* m) {
     for (size_t b = 0; b < nb; ++b) Append(out, m->bones[b].indices, m->bones[b].numIndices);
     for (unsigned int i = 0; i < m->numMaterials; ++i) {
         const kvnmtrl& mat = m->materials[i];
+        kvnmtrl record = mat;
+        record.indices = nullptr;
+        record.faceNormals = nullptr;
+        record.UVs = nullptr;
+        Append(out, &record, 1);
         Append(out, mat.indices, 3 * size_t(mat.numTriangles));
         Append(out, mat.faceNormals, 3 * size_t(mat.numTriangles));
     }
@@ -69,11 +75,14 @@ protected:
         glMatrixMode(GL_MODELVIEW);
         glEnable(GL_LIGHT0);
         glDisable(GL_COLOR_MATERIAL);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
     void TearDown() override {
         selHuman = nullptr;
         selBone = nullptr;
         gSelBone = nullptr;
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
         kvetest::ObjectListTest::TearDown();
     }
 
@@ -119,8 +128,36 @@ TEST_F(SharedModelArrays, AnEditChangesTheEditedObjectAlone) {
         std::function<human_being*()> apply;
         // Whether the object changed keeps sharing the file's arrays.
         bool keepsSharing;
+        // Whether the change shows in the picture (else in the data only).
+        bool shows = true;
+    };
+    auto material = [](void (*instruction)(char*, char*), const char* parms) {
+        return [instruction, parms] {
+            Run(instruction, parms);
+            return selHuman;
+        };
     };
     const std::vector<Edit> edits = {
+        {"diffuse", material(kveinstr_diffuse, "1,0.1,0.9,0.1,1"), false},
+        {"emission", material(kveinstr_emission, "2,0.6,0,0.6,1"), false},
+        {"alpha", material(kveinstr_alpha, "1,0.3"), false, false},
+        {"smooth", material(kveinstr_smooth, "1,true"), false},
+        {"wire", material(kveinstr_wire, "2,3"), false},
+        {"shininess", material(kveinstr_shininess, "1,40"), false, false},
+        {"col", material(kveinstr_col, "1,0.2,0.3,0.4"), false, false},
+        {"texture animation",
+         [] {
+             animatedTexture& ta = gTextureAnimations[0];
+             ta = animatedTexture{};
+             ta.textures[0] = 7;
+             ta.numFrames = 1;
+             ta.isAnim = 1;
+             ta.sampleRate = 100;
+             Run(kveinstr_anim, "2,1,0");
+             ta = animatedTexture{};
+             return selHuman;
+         },
+         false, false},
         {"size", [] { Run(kveinstr_size, "150"); return selHuman; }, false},
         {"size3D", [] { Run(kveinstr_size3D, "100,60,180"); return selHuman; }, false},
         {"clone of a sized object",
@@ -182,10 +219,11 @@ TEST_F(SharedModelArrays, AnEditChangesTheEditedObjectAlone) {
         // The change shows in the changed object's next picture (the clone
         // at its own size is the file's model, as its source was).
         const int changedPixels = Differing(Picture(changed), filePicture);
-        if (std::string(e.name) == "clone at the model's own size")
+        if (std::string(e.name) == "clone at the model's own size") {
             EXPECT_EQ(changedPixels, 0);
-        else
+        } else if (e.shows) {
             EXPECT_GT(changedPixels, 20);
+        }
         // The others keep the file's model and picture, and so does an
         // object made afterwards.
         human_being* later = Make();
@@ -200,8 +238,8 @@ TEST_F(SharedModelArrays, AnEditChangesTheEditedObjectAlone) {
 
 TEST_F(SharedModelArrays, ObjectsAndTheKeptModelGoInAnyOrder) {
     // Which objects go, by the order they were made (0 is read from the
-    // file, 1 to 3 are copies, 2 sized on its own); -1 forgets the kept
-    // model.
+    // file, 1 to 3 are copies, 2 sized and 3 coloured on its own); -1
+    // forgets the kept model.
     struct Order {
         const char* name;
         std::vector<int> steps;
@@ -222,6 +260,8 @@ TEST_F(SharedModelArrays, ObjectsAndTheKeptModelGoInAnyOrder) {
         for (human_being* h : made) ASSERT_NE(h, nullptr) << Console();
         selHuman = made[2];
         Run(kveinstr_size, "130");
+        selHuman = made[3];
+        Run(kveinstr_diffuse, "1,0.2,0.2,0.9,1");
         selHuman = nullptr;
         std::vector<std::vector<unsigned char>> pictures;
         for (human_being* h : made) pictures.push_back(Picture(h));
