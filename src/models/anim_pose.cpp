@@ -10,6 +10,7 @@
 #include "models/KVE_Models.h"
 #include "models/native_reader.h"
 #include "world/object_model_box.h"
+#include "world/pooled_record.h"
 
 namespace {
 
@@ -130,11 +131,22 @@ bool Posable(const kvnmdl* mdl, const kvnbone* bon) {
 
 }  // namespace
 
+float* NewPosingMatrices(unsigned int bones) {
+    const size_t bytes = sizeof(float) * 16 * static_cast<size_t>(bones);
+    void* piece = KVE_PoolPiece(bytes);
+    std::memset(piece, 0, bytes);
+    return static_cast<float*>(piece);
+}
+
+void FreePosingMatrices(float* matrices, unsigned int bones) {
+    KVE_FreePiece(matrices, sizeof(float) * 16 * static_cast<size_t>(bones));
+}
+
 unsigned int BuildModelPosingSpace(kvnmdl* mdl) {
     const unsigned int n = mdl->numBones + 1;
     mdl->boneOrder = new unsigned int[n]();
     mdl->boneParents = new int[n]();
-    mdl->boneMatrices = new float[16 * static_cast<size_t>(n)]();
+    mdl->boneMatrices = NewPosingMatrices(n);
     mdl->boneNormalMatrices = new float[16 * static_cast<size_t>(n)]();
     Identity(mdl->objectMatrix);
     for (unsigned int b = 0; b < n; ++b) mdl->boneParents[b] = -1;

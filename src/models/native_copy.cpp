@@ -162,7 +162,8 @@ int CopyKorvaneMdl(const kvnmdl* from, kvnmdl* to) {
         c.whichAnimation = a.whichAnimation ? to->animations + (a.whichAnimation - m.animations) : nullptr;
     }
 
-    to->boneMatrices = CopyArray(m.boneMatrices, 16 * static_cast<size_t>(nb));
+    to->boneMatrices = NewPosingMatrices(nb);
+    std::memcpy(to->boneMatrices, m.boneMatrices, sizeof(float) * 16 * static_cast<size_t>(nb));
     to->boneNormalMatrices = CopyArray(m.boneNormalMatrices, 16 * static_cast<size_t>(nb));
     // The bone and material records are the copy's own by now; the arrays
     // they and the model name are shared or copied.

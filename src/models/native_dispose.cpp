@@ -62,7 +62,7 @@ void ReleaseModelContents(kvnmdl* mdl) {
     delete[] mdl->bones;
     delete[] mdl->boneOrder;
     delete[] mdl->boneParents;
-    delete[] mdl->boneMatrices;
+    FreePosingMatrices(mdl->boneMatrices, mdl->numBones + 1);
     delete[] mdl->boneNormalMatrices;
 
     mdl->bones = nullptr;

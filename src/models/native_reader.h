@@ -54,6 +54,12 @@ void ReleaseModelContents(kvnmdl* mdl);
 // Builds the bone order, parent indices and matrix space used for posing.
 // Returns the number of bones that do not hang from the root.
 unsigned int BuildModelPosingSpace(kvnmdl* mdl);
+// The posing matrices of a model of `bones` bones (root included), all zero,
+// which posing writes and drawing reads every frame: taken beside those of
+// the other models instead of among the model's other arrays, so that a walk
+// over many models finds them in few pages. Freed with the same count.
+float* NewPosingMatrices(unsigned int bones);
+void FreePosingMatrices(float* matrices, unsigned int bones);
 
 // Mesh records (vertices, edges, triangles) are allocated zeroed with the C
 // allocator and freed with std::free, as the level mesh frees them, so that
