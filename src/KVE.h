@@ -47,9 +47,67 @@ struct vaPtr;
 
 constexpr int kHumanNameSize = 33;  // 32 characters and the terminator
 
+// The parts of an object that no frame reads (its rest pose names, scratch
+// values, pose-system pointers and own ground plane), kept in a record of
+// their own so that the object record, which every walk of every frame
+// reads, takes half the room: a walk over thousands of objects then touches
+// half as many memory pages.
+struct human_being_extra {
+    vector_type oldPos, oldAng;
+    vector_type destination;
+    pose* curPose1;
+    pose* curPose2;
+    pose* tPose1;
+    pose* tPose2;
+    pose_animation* curAnim;
+    plane_type myPlane;
+    char standardPose[64];
+    long tTimes[2];
+    char killed1Name[10];
+    char killed2Name[10];
+    // tempf[0] is the object's scale value as the level files save it.
+    float tempf[10];
+    int tempi[10];
+    KVE_POOLED_RECORD;
+};
+
+// An object's human_being_extra, owned by the object. Written through, it
+// is made (all zero) when first used; read from an object that never had
+// one, it reads all zero, as the fields of a new record do.
+class KVE_ObjectExtra {
+public:
+    KVE_ObjectExtra() = default;
+    KVE_ObjectExtra(const KVE_ObjectExtra&) = delete;
+    KVE_ObjectExtra& operator=(const KVE_ObjectExtra&) = delete;
+    KVE_ObjectExtra(KVE_ObjectExtra&& other) noexcept : extra_(other.extra_) { other.extra_ = nullptr; }
+    KVE_ObjectExtra& operator=(KVE_ObjectExtra&& other) noexcept {
+        if (this != &other) {
+            Free();
+            extra_ = other.extra_;
+            other.extra_ = nullptr;
+        }
+        return *this;
+    }
+    ~KVE_ObjectExtra() { Free(); }
+    human_being_extra* operator->() {
+        if (!extra_) Make();
+        return extra_;
+    }
+    const human_being_extra* operator->() const { return extra_ ? extra_ : &Blank(); }
+    human_being_extra& operator*() { return *operator->(); }
+    const human_being_extra& operator*() const { return *operator->(); }
+
+private:
+    void Make();
+    void Free();
+    static const human_being_extra& Blank();
+    human_being_extra* extra_ = nullptr;
+};
+
 struct human_being {
     // What the walks of every frame read and write (the update, the
-    // scripts, posing and drawing) first, in the record's first cache line.
+    // scripts, the far-to-near order, posing and drawing) first, in the
+    // record's first two cache lines.
     human_being* next;
     kvnmdl* mdl;
     KVE_scripter* scripts;
@@ -64,8 +122,26 @@ struct human_being {
     // the mark (SetObjectBoxMark), so that a selection that moves on from
     // this object need not read its model.
     int boxMarkClear;
+    // The far-to-near order reads the centre of the model's world box and
+    // writes the number, the distance and the predecessor every frame just
+    // before drawing, which reads the light switch. The centre is the
+    // object's copy of (mdl->newBoxMin + mdl->newBoxMax) * 0.5, kept by every
+    // write of the box (world/object_model_box.h), so that the order need
+    // not read the models.
+    int number;
+    float tempFloat;
+    int lux;
+    vector_type boxCentre;
+    // The record before this one in the list (the list head for the first),
+    // as the list operations last linked it; a hint that removal checks
+    // before it trusts it, so that removing needs no walk of the list.
+    human_being* listPrev;
+    KVE_ObjectExtra extra;
+    int objectType;
+    int team;
+    long ID;
+    // The second cache line ends here.
     char name[kHumanNameSize];
-    vector_type oldPos, oldAng;
     float oldWeight;
     long frameTime;
     int reverseAnim;
@@ -83,44 +159,14 @@ struct human_being {
     int hasDestination;
     int hasCustomAction;
     int wireFrame;
-    vector_type destination;
     float speed;
     int active;
     vaPtr* myVars;
-    int objectType;
-    long ID;
-    int team;
-    pose* curPose1;
-    pose* curPose2;
-    pose* tPose1;
-    pose* tPose2;
-    pose_animation* curAnim;
-    plane_type* plane;
-    plane_type myPlane;
+    plane_type* plane;  // extra->myPlane at creation
     int loopAnim;
-    char standardPose[64];
-    long tTimes[2];
-    // The far-to-near order reads the centre of the model's world box and
-    // writes the number and the distance every frame just before drawing,
-    // which reads the light switch: the four share a line. The centre is
-    // the object's copy of (mdl->newBoxMin + mdl->newBoxMax) * 0.5, kept by
-    // every write of the box (world/object_model_box.h), so that the order
-    // need not read the models.
-    int number;
-    float tempFloat;
-    int lux;
-    vector_type boxCentre;
     int targeting;
-    char killed1Name[10];
-    char killed2Name[10];
-    float tempf[10];
-    int tempi[10];
     int saveAsLevelModel;
     int isScenery;
-    // The record before this one in the list (the list head for the first),
-    // as the list operations last linked it; a hint that removal checks
-    // before it trusts it, so that removing needs no walk of the list.
-    human_being* listPrev;
     KVE_POOLED_RECORD;
 };
 

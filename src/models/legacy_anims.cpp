@@ -34,7 +34,7 @@ void DisposePoseAnimations(roverude_model* model) {
 void ImportModelAnimations(roverude_model* model, const char* path) {
     DisposePoseAnimations(model);
     if (model->parent) {
-        model->parent->curAnim = nullptr;
+        model->parent->extra->curAnim = nullptr;
         model->parent->animating = 0;
     }
     FILE* f = OpenLegacyFile(path);

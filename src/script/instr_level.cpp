@@ -143,9 +143,9 @@ void kveinstr_clone(char* parms, char* buffer) {
         h->xpos = source->xpos;
         h->ypos = source->ypos;
         h->zpos = source->zpos;
-        h->tempf[0] = source->tempf[0];
+        h->extra->tempf[0] = source->extra->tempf[0];
         h->isScenery = source->isScenery;
-        const float factor = h->tempf[0] * 0.01f;
+        const float factor = h->extra->tempf[0] * 0.01f;
         ScaleModelTo(h, factor, factor, factor, 0);
         CopyScripts(source, h);
         if (editMode != 4) SetObjectBoxMark(h, 1);

@@ -195,11 +195,11 @@ void kveinstr_size(char* parms, char* buffer) {
     }
     // The current size is kept in percent; a record that never had one is
     // at its model's own size.
-    if (!Usable(selHuman->tempf[0])) selHuman->tempf[0] = 100.0f;
-    const float factor = s / selHuman->tempf[0];
+    if (!Usable(selHuman->extra->tempf[0])) selHuman->extra->tempf[0] = 100.0f;
+    const float factor = s / selHuman->extra->tempf[0];
     const vector_type before = selHuman->mdl->scalars;
     ScaleModelTo(selHuman, factor, factor, factor, 0);
-    selHuman->tempf[0] = s;
+    selHuman->extra->tempf[0] = s;
     // The per-axis factors stay those of the model as loaded, so that size3D
     // goes on from the size the object has now.
     selHuman->mdl->scalars = vector_type{before.x * factor, before.y * factor, before.z * factor};

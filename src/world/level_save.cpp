@@ -75,7 +75,7 @@ std::string LevelPersonText() {
     for (human_being* h = baseHuman->next; h; h = h->next) {
         if (h->saveAsLevelModel) continue;
         AppendFormat(&out, "%s,%f,%f,%f,%f,%f,%f,%d,%d,%ld,%f", ModelName(h), h->xpos, h->ypos, h->zpos,
-                     h->xang, h->yang, h->zang, h->team, h->objectType, h->ID, h->tempf[0]);
+                     h->xang, h->yang, h->zang, h->team, h->objectType, h->ID, h->extra->tempf[0]);
         if (h->name[0]) AppendFormat(&out, ",%s", h->name);
         for (KVE_scripter* s = h->scripts; s; s = s->next)
             AppendFormat(&out, ",\"%s\",%ld", s->signature.data(), s->eventMask);
@@ -103,7 +103,7 @@ std::string LevelModelsText() {
     for (human_being* h = baseHuman->next; h; h = h->next) {
         if (!h->saveAsLevelModel) continue;
         AppendFormat(&out, "%s,%f,%f,%f,%f,%f,%f,%f\n", ModelName(h), h->xpos, h->ypos, h->zpos, h->xang,
-                     h->yang, h->zang, h->tempf[0]);
+                     h->yang, h->zang, h->extra->tempf[0]);
     }
     return out;
 }

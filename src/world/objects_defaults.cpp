@@ -4,7 +4,7 @@
 
 void SetHumanStandardPose(human_being* h, const char* poseName) {
     if (!h) return;
-    KVE_CopyString(h->standardPose, poseName ? poseName : "");
+    KVE_CopyString(h->extra->standardPose, poseName ? poseName : "");
 }
 
 void ZeroHuman(human_being* h) {
@@ -24,22 +24,23 @@ void ZeroHuman(human_being* h) {
     h->lastSoundTime = h->lastSoundTime2 = 0;
     h->ID = 0;
     h->team = 0;
-    h->destination = vector_type{0, 0, 0};
     h->number = 65535;
     h->objectType = 1;
     h->speed = 0.02f;
     h->scripts = nullptr;
     h->myVars = nullptr;
-    h->curPose1 = h->curPose2 = nullptr;
-    h->curAnim = nullptr;
-    h->myPlane = plane_type{};
-    h->myPlane.a = 0;
-    h->myPlane.b = 1;
-    h->myPlane.c = 0;
-    h->myPlane.d = 0;
-    h->plane = &h->myPlane;
-    h->tempf[1] = h->tempf[2] = h->tempf[3] = 100.0f;
-    KVE_CopyString(h->killed1Name, "Killed1");
-    KVE_CopyString(h->killed2Name, "Killed2");
+    human_being_extra& x = *h->extra;
+    x.destination = vector_type{0, 0, 0};
+    x.curPose1 = x.curPose2 = nullptr;
+    x.curAnim = nullptr;
+    x.myPlane = plane_type{};
+    x.myPlane.a = 0;
+    x.myPlane.b = 1;
+    x.myPlane.c = 0;
+    x.myPlane.d = 0;
+    h->plane = &x.myPlane;
+    x.tempf[1] = x.tempf[2] = x.tempf[3] = 100.0f;
+    KVE_CopyString(x.killed1Name, "Killed1");
+    KVE_CopyString(x.killed2Name, "Killed2");
     SetHumanStandardPose(h, "Stand");
 }

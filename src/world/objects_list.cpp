@@ -72,7 +72,7 @@ human_being* AddHuman2(const char* modelName) {
     human_being* h = new human_being();
     last->next = h;
     ZeroHuman(h);
-    h->tempf[0] = 100.0f;
+    h->extra->tempf[0] = 100.0f;
     h->next = nullptr;
     h->listPrev = last;
     ObjectIndexAppended(h);

@@ -66,6 +66,7 @@ inline void* KVE_HeapRecord(std::size_t size, bool zeroed) {
 
 // The pools of the per-object records (object_records_memory.cpp).
 KVE_RecordPool& HumanRecordPool();
+KVE_RecordPool& HumanExtraPool();
 KVE_RecordPool& ModelRecordPool();
 KVE_RecordPool& ScriptRecordPool();
 KVE_RecordPool& CompiledLinePool();

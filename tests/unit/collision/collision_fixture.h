@@ -54,7 +54,7 @@ inline human_being* AddObject(vector_type pos, vector_type radii, float cradius,
     InitObjectList();
     human_being* h = new human_being();
     ZeroHuman(h);
-    h->tempf[0] = 100.0f;
+    h->extra->tempf[0] = 100.0f;
     kvnmdl* m = new kvnmdl();
     m->parent = h;
     m->eRadius = radii;

@@ -279,7 +279,7 @@ TEST_F(InstructionTest, SizeScalesRelativeToTheCurrentSize) {
     out = Run(kveinstr_size, "-50");
     EXPECT_NE(out.find("No negative scale. Scaling 50.000000 instead."), std::string::npos);
     EXPECT_NEAR(h->mdl->sizes.y, 0.5f * height, 1e-5);
-    EXPECT_FLOAT_EQ(h->tempf[0], 50.0f);
+    EXPECT_FLOAT_EQ(h->extra->tempf[0], 50.0f);
 }
 
 TEST_F(InstructionTest, Size3DChangesOnlyTheGivenAxes) {

@@ -247,12 +247,12 @@ TEST_F(Legacy, AnimationTimeStampsAndPoses) {
     ASSERT_NE(m, nullptr);
     human_being owner{};
     owner.animating = 1;
-    owner.curAnim = reinterpret_cast<pose_animation*>(&owner);
+    owner.extra->curAnim = reinterpret_cast<pose_animation*>(&owner);
     m->parent = &owner;
     ImportModelPoses(m, (kModels + "robot_poses").c_str());
     ImportModelAnimations(m, (kModels + "robot_anims").c_str());
     EXPECT_EQ(owner.animating, 0);
-    EXPECT_EQ(owner.curAnim, nullptr);
+    EXPECT_EQ(owner.extra->curAnim, nullptr);
 
     pose_animation* greet = m->baseAnim.next;
     ASSERT_NE(greet, nullptr);

@@ -77,7 +77,7 @@ TEST_F(SaveTest, WritesTheFourFilesByteForByte) {
     human_being* c = Make("one.wtf");
     ASSERT_TRUE(a && b && c);
     a->xpos = 1.5f, a->ypos = -2.0f, a->zpos = 3.25f, a->yang = 90.0f;
-    a->team = 3, a->objectType = 2, a->tempf[0] = 150.0f;
+    a->team = 3, a->objectType = 2, a->extra->tempf[0] = 150.0f;
     AddScript(a, "door.txt", 1);
     AddScript(a, "scripts/open.txt", 6);
     b->saveAsLevelModel = 1;

@@ -68,7 +68,7 @@ TEST_F(WorldInstructionTest, CloneCopiesPlaceSizeAndScriptsBoundToTheCopy) {
     human_being* copy = selHuman;
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy, source);
-    EXPECT_EQ(copy->tempf[0], 150.0f);
+    EXPECT_EQ(copy->extra->tempf[0], 150.0f);
     EXPECT_FLOAT_EQ(copy->mdl->sizes.x, width);
     EXPECT_EQ(copy->xpos, 1.0f);
     EXPECT_EQ(copy->zpos, 3.0f);

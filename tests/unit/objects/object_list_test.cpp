@@ -25,13 +25,13 @@ TEST_F(Objects, NewObjectHasTheCreationDefaults) {
     EXPECT_EQ(h->frameTime, 30);
     EXPECT_EQ(h->objectType, 1);
     EXPECT_EQ(h->number, 65535);
-    EXPECT_STREQ(h->standardPose, "Stand");
-    EXPECT_STREQ(h->killed1Name, "Killed1");
-    EXPECT_STREQ(h->killed2Name, "Killed2");
-    EXPECT_EQ(h->plane, &h->myPlane);
-    EXPECT_FLOAT_EQ(h->myPlane.b, 1.0f);
-    EXPECT_FLOAT_EQ(h->tempf[0], 100.0f);
-    EXPECT_FLOAT_EQ(h->tempf[3], 100.0f);
+    EXPECT_STREQ(h->extra->standardPose, "Stand");
+    EXPECT_STREQ(h->extra->killed1Name, "Killed1");
+    EXPECT_STREQ(h->extra->killed2Name, "Killed2");
+    EXPECT_EQ(h->plane, &h->extra->myPlane);
+    EXPECT_FLOAT_EQ(h->extra->myPlane.b, 1.0f);
+    EXPECT_FLOAT_EQ(h->extra->tempf[0], 100.0f);
+    EXPECT_FLOAT_EQ(h->extra->tempf[3], 100.0f);
     EXPECT_EQ(h->next, nullptr);
 }
 

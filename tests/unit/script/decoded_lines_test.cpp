@@ -295,7 +295,7 @@ protected:
             add("x", h->xpos), add("y", h->ypos), add("z", h->zpos);
             add("xang", h->xang), add("yang", h->yang), add("zang", h->zang);
             add("speed", h->speed), add("team", h->team), add("type", h->objectType), add("hud", h->HUD);
-            add("lux", h->lux), add("size", h->tempf[0]), add("id", h->ID);
+            add("lux", h->lux), add("size", h->extra->tempf[0]), add("id", h->ID);
             add("weight", h->weight), add("animating", h->animating);
             if (kvnmdl* m = h->mdl) {
                 add("scaleX", m->scalars.x), add("scaleY", m->scalars.y), add("scaleZ", m->scalars.z);
@@ -330,7 +330,7 @@ protected:
         DisposeAllHumans();
         human_being* h = Make("two.wtf", "robot");
         ASSERT_NE(nullptr, h);
-        h->xpos = 1.5f, h->ypos = -2.0f, h->zpos = 3.25f, h->yang = 30.0f, h->team = 2, h->tempf[0] = 100.0f;
+        h->xpos = 1.5f, h->ypos = -2.0f, h->zpos = 3.25f, h->yang = 30.0f, h->team = 2, h->extra->tempf[0] = 100.0f;
         for (unsigned k = 0; k < h->mdl->numMaterials; ++k) {
             kvnmtrl& t = h->mdl->materials[k];
             t.red = 0.3f, t.green = 0.4f, t.blue = 0.5f, t.alpha = 0.6f;
