@@ -8,6 +8,7 @@
 
 #include "KVE.h"
 #include "world/KVE_Mesh.h"
+#include "world/pooled_text.h"
 
 constexpr int kModelNameSize = 256;   // names of models, bones, materials, animations
 constexpr int kModelPathSize = 1024;  // directory and texture file names
@@ -144,8 +145,10 @@ struct kvnmdl {
     vector_type bigBox[8];
     vector_type planes[6][3];
 
-    char signature[kModelNameSize];  // file name without its directory
-    char directory[kModelPathSize];  // path up to and including the last divider
+    // Kept out of the record (world/pooled_text.h), so that the record takes
+    // half the pages: the draw walk reads every model every frame.
+    KVE_PooledText<kModelNameSize> signature;  // file name without its directory
+    KVE_PooledText<kModelPathSize> directory;  // path up to and including the last divider
     unsigned int numAnimations;
     kvnanim* animations;
     kvnbonetimeline* timelines;  // numBones + 1 entries

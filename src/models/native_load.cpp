@@ -81,7 +81,7 @@ void SplitModelPath(const char* path, kvnmdl* mdl) {
         return;
     }
     size_t dirLength = static_cast<size_t>(divider - path) + 1;
-    if (dirLength >= sizeof mdl->directory) dirLength = sizeof mdl->directory - 1;
+    if (dirLength >= mdl->directory.size()) dirLength = mdl->directory.size() - 1;
     std::memcpy(mdl->directory, path, dirLength);
     mdl->directory[dirLength] = '\0';
     KVE_CopyString(mdl->signature, divider + 1);

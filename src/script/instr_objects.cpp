@@ -232,7 +232,7 @@ void kveinstr_getModel(char* parms, char* buffer) {
     const int r = RegisterOperand(parms);
     if (r < 0 || !selHuman || !selHuman->mdl) return;
     StoreString(r, selHuman->mdl->signature);
-    KVE_AppendResult(buffer, " // %s", selHuman->mdl->signature);
+    KVE_AppendResult(buffer, " // %s", selHuman->mdl->signature.data());
 }
 
 void kveinstr_setName(char* parms, char* buffer) {

@@ -108,7 +108,7 @@ TEST_F(NameIndex, RandomOperationsAnswerAsAWalkOfTheList) {
             ASSERT_EQ(std::string(selHuman->name), taken ? before : wanted.substr(0, 32));
         } else if (op < 85) {
             selHuman = list[pick(list.size())];
-            const std::string want = ExpectedName(selHuman->mdl->signature);
+            const std::string want = ExpectedName(selHuman->mdl->signature.data());
             kveinstr_clone(nullptr, nullptr);
             ASSERT_NE(selHuman, nullptr);
             ASSERT_EQ(std::string(selHuman->name), want);

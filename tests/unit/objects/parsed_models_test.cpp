@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -32,8 +33,13 @@ void Array(std::string& out, const T* a, size_t n) {
 // they hold the same.
 std::string Describe(const kvnmdl* m) {
     std::string out;
-    kvnmdl top;
-    std::memcpy(&top, m, sizeof top);
+    // The record's bytes, as a record that is never destroyed (it owns
+    // nothing: its texts are written out below by their contents).
+    alignas(kvnmdl) char raw[sizeof(kvnmdl)];
+    std::memcpy(raw, static_cast<const void*>(m), sizeof raw);
+    kvnmdl& top = *reinterpret_cast<kvnmdl*>(raw);
+    std::memset(raw + offsetof(kvnmdl, signature), 0, sizeof top.signature);
+    std::memset(raw + offsetof(kvnmdl, directory), 0, sizeof top.directory);
     top.bones = nullptr;
     top.animations = nullptr;
     top.timelines = nullptr;
@@ -51,7 +57,10 @@ std::string Describe(const kvnmdl* m) {
     top.boneParents = nullptr;
     top.boneMatrices = top.boneNormalMatrices = nullptr;
     top.sharedArrays = nullptr;
-    Bytes(out, top);
+    out.append(raw, sizeof raw);
+    out += m->signature.data();
+    out += '|';
+    out += m->directory.data();
     const size_t nv = m->numVertices, slots = nv + m->numUVFixesVertices, nb = m->numBones + 1;
     auto vertexNumber = [&](const mesh_vert* v) -> long {
         for (size_t k = 0; k < nv; ++k)
