@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "world/pooled_record.h"
+#include "world/side_record.h"
 
 // ---------------------------------------------------------------------------
 // Basic geometry records
@@ -49,9 +50,9 @@ constexpr int kHumanNameSize = 33;  // 32 characters and the terminator
 
 // The parts of an object that no frame reads (its rest pose names, scratch
 // values, pose-system pointers and own ground plane), kept in a record of
-// their own so that the object record, which every walk of every frame
-// reads, takes half the room: a walk over thousands of objects then touches
-// half as many memory pages.
+// their own (h->extra, made when first written) so that the object record,
+// which every walk of every frame reads, takes half the room: a walk over
+// thousands of objects then touches half as many memory pages.
 struct human_being_extra {
     vector_type oldPos, oldAng;
     vector_type destination;
@@ -69,39 +70,6 @@ struct human_being_extra {
     float tempf[10];
     int tempi[10];
     KVE_POOLED_RECORD;
-};
-
-// An object's human_being_extra, owned by the object. Written through, it
-// is made (all zero) when first used; read from an object that never had
-// one, it reads all zero, as the fields of a new record do.
-class KVE_ObjectExtra {
-public:
-    KVE_ObjectExtra() = default;
-    KVE_ObjectExtra(const KVE_ObjectExtra&) = delete;
-    KVE_ObjectExtra& operator=(const KVE_ObjectExtra&) = delete;
-    KVE_ObjectExtra(KVE_ObjectExtra&& other) noexcept : extra_(other.extra_) { other.extra_ = nullptr; }
-    KVE_ObjectExtra& operator=(KVE_ObjectExtra&& other) noexcept {
-        if (this != &other) {
-            Free();
-            extra_ = other.extra_;
-            other.extra_ = nullptr;
-        }
-        return *this;
-    }
-    ~KVE_ObjectExtra() { Free(); }
-    human_being_extra* operator->() {
-        if (!extra_) Make();
-        return extra_;
-    }
-    const human_being_extra* operator->() const { return extra_ ? extra_ : &Blank(); }
-    human_being_extra& operator*() { return *operator->(); }
-    const human_being_extra& operator*() const { return *operator->(); }
-
-private:
-    void Make();
-    void Free();
-    static const human_being_extra& Blank();
-    human_being_extra* extra_ = nullptr;
 };
 
 struct human_being {
@@ -136,7 +104,7 @@ struct human_being {
     // as the list operations last linked it; a hint that removal checks
     // before it trusts it, so that removing needs no walk of the list.
     human_being* listPrev;
-    KVE_ObjectExtra extra;
+    KVE_SideRecord<human_being_extra> extra;
     int objectType;
     int team;
     long ID;

@@ -109,6 +109,19 @@ struct kvnuvvtxfix {
 
 struct ModelSharedArrays;
 
+// The heads of a model's own lists: its UV-fix slots, vertices, edges and
+// triangles, each list starting at a head record that holds no data. Only
+// loading, copying, editing and freeing a model walk them, never a frame:
+// they are kept out of the model record, which the draw walk reads for
+// every object every frame, so that it takes fewer pages.
+struct kvnmdl_heads {
+    kvnuvvtxfix uvfixes;
+    mesh_vert baseMeshVert;
+    mesh_edge baseEdge;
+    level_triangle baseLT;
+    KVE_POOLED_RECORD;
+};
+
 struct kvnmdl {
     // What posing and drawing read and write every frame, first and
     // together, so that a walk over thousands of models reads nine lines of
@@ -153,12 +166,10 @@ struct kvnmdl {
     kvnanim* animations;
     kvnbonetimeline* timelines;  // numBones + 1 entries
     int drawBoxes;  // the editor's box around the chosen object; written through SetObjectBoxMark
-    kvnuvvtxfix uvfixes;         // list head
-    mesh_vert baseMeshVert;      // list head
+    // The heads of the model's own lists (world/side_record.h).
+    KVE_SideRecord<kvnmdl_heads> heads;
     mesh_vert** vlist;
-    mesh_edge baseEdge;     // list head
     unsigned int numEdges;
-    level_triangle baseLT;  // list head
     int parallelepipedShape;
     vector_type sizes;
     vector_type scalars;

@@ -30,19 +30,19 @@ T* CopyMeshRecord(const T* from) {
 // nothing points outside the model. Only such a model is copied.
 bool LoaderShaped(const kvnmdl& m) {
     unsigned int k = 0;
-    for (const mesh_vert* v = m.baseMeshVert.next; v; v = v->next, ++k) {
+    for (const mesh_vert* v = m.heads->baseMeshVert.next; v; v = v->next, ++k) {
         if (k >= m.numVertices || !m.vlist || m.vlist[k] != v || v->index != k) return false;
         if (v->theBone || v->parent) return false;
     }
     if (k != m.numVertices) return false;
-    for (const level_triangle* t = m.baseLT.next; t; t = t->next) {
+    for (const level_triangle* t = m.heads->baseLT.next; t; t = t->next) {
         if (t->thePlane || t->shadowPolys || t->boundingBox.next || t->boundingBox.sub1 ||
             t->boundingBox.sub2 || t->boundingBox.parent)
             return false;
         for (const mesh_vert* v : t->vertexPtrs)
             if (!v || v->index >= m.numVertices || m.vlist[v->index] != v) return false;
     }
-    for (const mesh_edge* e = m.baseEdge.next; e; e = e->next) {
+    for (const mesh_edge* e = m.heads->baseEdge.next; e; e = e->next) {
         for (const mesh_vert* v : {e->v1, e->v2})
             if (!v || v->index >= m.numVertices || m.vlist[v->index] != v) return false;
     }
@@ -64,7 +64,7 @@ bool LoaderShaped(const kvnmdl& m) {
     for (unsigned int i = 0; i < m.numMaterials; ++i)
         if (m.materials[i].triangleTextures) return false;
     unsigned int fixes = 0;
-    for (const kvnuvvtxfix* f = m.uvfixes.next; f; f = f->next) ++fixes;
+    for (const kvnuvvtxfix* f = m.heads->uvfixes.next; f; f = f->next) ++fixes;
     return fixes == m.numUVFixesVertices && (fixes == 0 || m.uvfixesPtrs);
 }
 
@@ -82,8 +82,8 @@ int CopyKorvaneMdl(const kvnmdl* from, kvnmdl* to) {
 
     // Vertices, in list order; vlist follows.
     to->vlist = new mesh_vert*[nv ? nv : 1]();
-    mesh_vert* vTail = &to->baseMeshVert;
-    for (const mesh_vert* v = m.baseMeshVert.next; v; v = v->next) {
+    mesh_vert* vTail = &to->heads->baseMeshVert;
+    for (const mesh_vert* v = m.heads->baseMeshVert.next; v; v = v->next) {
         mesh_vert* c = CopyMeshRecord(v);
         c->next = nullptr;
         vTail->next = c;
@@ -93,8 +93,8 @@ int CopyKorvaneMdl(const kvnmdl* from, kvnmdl* to) {
     vTail->next = nullptr;
     auto vertexOf = [&](const mesh_vert* v) { return to->vlist[v->index]; };
 
-    mesh_edge* eTail = &to->baseEdge;
-    for (const mesh_edge* e = m.baseEdge.next; e; e = e->next) {
+    mesh_edge* eTail = &to->heads->baseEdge;
+    for (const mesh_edge* e = m.heads->baseEdge.next; e; e = e->next) {
         mesh_edge* c = CopyMeshRecord(e);
         c->v1 = vertexOf(e->v1);
         c->v2 = vertexOf(e->v2);
@@ -104,8 +104,8 @@ int CopyKorvaneMdl(const kvnmdl* from, kvnmdl* to) {
     }
     eTail->next = nullptr;
 
-    level_triangle* tTail = &to->baseLT;
-    for (const level_triangle* t = m.baseLT.next; t; t = t->next) {
+    level_triangle* tTail = &to->heads->baseLT;
+    for (const level_triangle* t = m.heads->baseLT.next; t; t = t->next) {
         level_triangle* c = CopyMeshRecord(t);
         for (int k = 0; k < 3; ++k) c->vertexPtrs[k] = vertexOf(t->vertexPtrs[k]);
         c->next = nullptr;
@@ -114,10 +114,10 @@ int CopyKorvaneMdl(const kvnmdl* from, kvnmdl* to) {
     }
     tTail->next = nullptr;
 
-    kvnuvvtxfix* fTail = &to->uvfixes;
+    kvnuvvtxfix* fTail = &to->heads->uvfixes;
     to->uvfixesPtrs = m.uvfixesPtrs ? new kvnuvvtxfix*[m.numUVFixesVertices ? m.numUVFixesVertices : 1]() : nullptr;
     unsigned int k = 0;
-    for (const kvnuvvtxfix* f = m.uvfixes.next; f; f = f->next, ++k) {
+    for (const kvnuvvtxfix* f = m.heads->uvfixes.next; f; f = f->next, ++k) {
         kvnuvvtxfix* c = new kvnuvvtxfix(*f);
         c->next = nullptr;
         fTail->next = c;

@@ -13,36 +13,36 @@ void ReleaseModelContents(kvnmdl* mdl) {
             delete[] mdl->bones[b].subBones;
         }
     }
-    for (mesh_vert* v = mdl->baseMeshVert.next; v;) {
+    for (mesh_vert* v = mdl->heads->baseMeshVert.next; v;) {
         mesh_vert* next = v->next;
         std::free(v);
         v = next;
     }
-    mdl->baseMeshVert.next = nullptr;
+    mdl->heads->baseMeshVert.next = nullptr;
     delete[] mdl->vlist;
-    for (kvnuvvtxfix* f = mdl->uvfixes.next; f;) {
+    for (kvnuvvtxfix* f = mdl->heads->uvfixes.next; f;) {
         kvnuvvtxfix* next = f->next;
         delete f;
         f = next;
     }
-    mdl->uvfixes.next = nullptr;
+    mdl->heads->uvfixes.next = nullptr;
     delete[] mdl->uvfixesPtrs;
     delete[] mdl->va;
     delete[] mdl->vertexNormals;
     delete[] mdl->tvertexNormals;
     delete[] mdl->tva;
-    for (level_triangle* t = mdl->baseLT.next; t;) {
+    for (level_triangle* t = mdl->heads->baseLT.next; t;) {
         level_triangle* next = t->next;
         std::free(t);
         t = next;
     }
-    mdl->baseLT.next = nullptr;
-    for (mesh_edge* e = mdl->baseEdge.next; e;) {
+    mdl->heads->baseLT.next = nullptr;
+    for (mesh_edge* e = mdl->heads->baseEdge.next; e;) {
         mesh_edge* next = e->next;
         std::free(e);
         e = next;
     }
-    mdl->baseEdge.next = nullptr;
+    mdl->heads->baseEdge.next = nullptr;
     if (mdl->materials) {
         for (unsigned int m = 0; m < mdl->numMaterials; ++m) {
             delete[] mdl->materials[m].indices;

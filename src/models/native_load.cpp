@@ -128,7 +128,7 @@ bool ReadVertices(ModelFileReader& r, kvnmdl* mdl, float loadScale) {
     unsigned int numVertices = 0;
     if (!ReadSectionCount(r, &numVertices, "vertex", kMinVertexBytes)) return false;
     mdl->vlist = new mesh_vert*[numVertices]();
-    mesh_vert* tail = &mdl->baseMeshVert;
+    mesh_vert* tail = &mdl->heads->baseMeshVert;
     for (unsigned int k = 0; k < numVertices; ++k) {
         if (!ReadRequiredLine(r, "the vertices")) return false;
         float x = 0, y = 0, z = 0;
@@ -164,7 +164,7 @@ bool ReadVertices(ModelFileReader& r, kvnmdl* mdl, float loadScale) {
 bool ReadEdges(ModelFileReader& r, kvnmdl* mdl) {
     unsigned int numEdges = 0, dropped = 0;
     if (!ReadSectionCount(r, &numEdges, "edge", kMinEdgeBytes)) return false;
-    mesh_edge* tail = &mdl->baseEdge;
+    mesh_edge* tail = &mdl->heads->baseEdge;
     for (unsigned int k = 0; k < numEdges; ++k) {
         if (!ReadRequiredLine(r, "the edges")) return false;
         long long a = -1, b = -1;
@@ -248,8 +248,8 @@ bool ReadMaterials(ModelFileReader& r, kvnmdl* mdl, size_t* uvSlotsUsed) {
     if (TooMany(r, numMaterials, kMaxModelMaterials, "materials")) return false;
     mdl->materials = new kvnmtrl[numMaterials]();
     mdl->numMaterials = numMaterials;
-    level_triangle* ltTail = &mdl->baseLT;
-    kvnuvvtxfix* fixTail = &mdl->uvfixes;
+    level_triangle* ltTail = &mdl->heads->baseLT;
+    kvnuvvtxfix* fixTail = &mdl->heads->uvfixes;
     for (unsigned int m = 0; m < numMaterials; ++m) {
         kvnmtrl& mat = mdl->materials[m];
         if (!ReadRequiredLine(r, "the material names")) return false;
@@ -391,7 +391,7 @@ bool ApplyUVFixes(ModelFileReader& r, kvnmdl* mdl, size_t* uvSlotsUsed) {
     }
     mdl->uvfixesPtrs = new kvnuvvtxfix*[nf]();
     unsigned int k = 0;
-    for (kvnuvvtxfix* fix = mdl->uvfixes.next; fix && k < nf; fix = fix->next, ++k) {
+    for (kvnuvvtxfix* fix = mdl->heads->uvfixes.next; fix && k < nf; fix = fix->next, ++k) {
         mdl->uvfixesPtrs[k] = fix;
         kvnmtrl& mat = mdl->materials[fix->matNumber];
         const size_t slot = static_cast<size_t>(nv) + k;
@@ -443,10 +443,10 @@ int Load_Korvane_Mdl(const char* filename, kvnmdl* mdl) {
     mdl->numUVFixesVertices = 0;
     mdl->editing = 0;
     mdl->transformNormals = 1;
-    mdl->baseMeshVert.next = nullptr;
-    mdl->baseEdge.next = nullptr;
-    mdl->baseLT.next = nullptr;
-    mdl->uvfixes.next = nullptr;
+    mdl->heads->baseMeshVert.next = nullptr;
+    mdl->heads->baseEdge.next = nullptr;
+    mdl->heads->baseLT.next = nullptr;
+    mdl->heads->uvfixes.next = nullptr;
 
     if (!ReadModelBody(r, mdl)) {
         ReleaseModelContents(mdl);

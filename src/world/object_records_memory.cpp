@@ -13,21 +13,10 @@ static_assert(sizeof(human_being) <= 5 * 64);
 KVE_POOLED_RECORD_DEFINE(human_being, HumanRecordPool)
 KVE_POOLED_ZEROED_RECORD_DEFINE(human_being_extra, HumanExtraPool)
 KVE_POOLED_RECORD_DEFINE(kvnmdl, ModelRecordPool)
+KVE_POOLED_RECORD_DEFINE(kvnmdl_heads, ModelHeadsPool)
 KVE_POOLED_ZEROED_RECORD_DEFINE(KVE_scripter, ScriptRecordPool)
 KVE_POOLED_RECORD_DEFINE(KVE_comscrinstr, CompiledLinePool)
 KVE_POOLED_RECORD_DEFINE(KVE_LineFields, LineFieldsPool)
-
-void KVE_ObjectExtra::Make() { extra_ = new human_being_extra; }
-
-void KVE_ObjectExtra::Free() {
-    delete extra_;
-    extra_ = nullptr;
-}
-
-const human_being_extra& KVE_ObjectExtra::Blank() {
-    static const human_being_extra blank{};
-    return blank;
-}
 
 // The text rooms of script records: a pool for each size, rooms all zero
 // when made; only the part a text fills is ever written.

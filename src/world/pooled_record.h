@@ -68,6 +68,7 @@ inline void* KVE_HeapRecord(std::size_t size, bool zeroed) {
 KVE_RecordPool& HumanRecordPool();
 KVE_RecordPool& HumanExtraPool();
 KVE_RecordPool& ModelRecordPool();
+KVE_RecordPool& ModelHeadsPool();
 KVE_RecordPool& ScriptRecordPool();
 KVE_RecordPool& CompiledLinePool();
 KVE_RecordPool& LineFieldsPool();

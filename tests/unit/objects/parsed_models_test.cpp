@@ -34,22 +34,19 @@ void Array(std::string& out, const T* a, size_t n) {
 std::string Describe(const kvnmdl* m) {
     std::string out;
     // The record's bytes, as a record that is never destroyed (it owns
-    // nothing: its texts are written out below by their contents).
+    // nothing: its texts and lists are written out below by their contents).
     alignas(kvnmdl) char raw[sizeof(kvnmdl)];
     std::memcpy(raw, static_cast<const void*>(m), sizeof raw);
     kvnmdl& top = *reinterpret_cast<kvnmdl*>(raw);
     std::memset(raw + offsetof(kvnmdl, signature), 0, sizeof top.signature);
     std::memset(raw + offsetof(kvnmdl, directory), 0, sizeof top.directory);
+    std::memset(raw + offsetof(kvnmdl, heads), 0, sizeof top.heads);
     top.bones = nullptr;
     top.animations = nullptr;
     top.timelines = nullptr;
-    top.uvfixes.next = nullptr;
     top.uvfixesPtrs = nullptr;
-    top.baseMeshVert.next = nullptr;
     top.vlist = nullptr;
     top.va = top.vertexNormals = top.tva = top.tvertexNormals = nullptr;
-    top.baseEdge.next = nullptr;
-    top.baseLT.next = nullptr;
     top.materials = nullptr;
     top.parent = nullptr;
     top.next = nullptr;
@@ -67,14 +64,14 @@ std::string Describe(const kvnmdl* m) {
             if (m->vlist[k] == v) return long(k);
         return -1;
     };
-    for (const mesh_vert* v = m->baseMeshVert.next; v; v = v->next) {
+    for (const mesh_vert* v = m->heads->baseMeshVert.next; v; v = v->next) {
         mesh_vert c;
         std::memcpy(&c, v, sizeof c);
         c.next = nullptr;
         Bytes(out, c);
         out += std::to_string(vertexNumber(v)) + ";";
     }
-    for (const mesh_edge* e = m->baseEdge.next; e; e = e->next) {
+    for (const mesh_edge* e = m->heads->baseEdge.next; e; e = e->next) {
         mesh_edge c;
         std::memcpy(&c, e, sizeof c);
         c.v1 = c.v2 = nullptr;
@@ -82,7 +79,7 @@ std::string Describe(const kvnmdl* m) {
         Bytes(out, c);
         out += std::to_string(vertexNumber(e->v1)) + "," + std::to_string(vertexNumber(e->v2)) + ";";
     }
-    for (const level_triangle* t = m->baseLT.next; t; t = t->next) {
+    for (const level_triangle* t = m->heads->baseLT.next; t; t = t->next) {
         level_triangle c;
         std::memcpy(&c, t, sizeof c);
         for (auto& p : c.vertexPtrs) p = nullptr;
@@ -91,7 +88,7 @@ std::string Describe(const kvnmdl* m) {
         for (const mesh_vert* p : t->vertexPtrs) out += std::to_string(vertexNumber(p)) + ",";
     }
     unsigned int k = 0;
-    for (const kvnuvvtxfix* f = m->uvfixes.next; f; f = f->next, ++k) {
+    for (const kvnuvvtxfix* f = m->heads->uvfixes.next; f; f = f->next, ++k) {
         kvnuvvtxfix c;
         std::memcpy(&c, f, sizeof c);
         c.next = nullptr;
@@ -173,7 +170,7 @@ TEST_F(Models, ACopyHoldsWhatReadingTheFileGives) {
     // Nothing is shared: the copy changes alone.
     EXPECT_NE(copy->bones, read->bones);
     EXPECT_EQ(copy->bones[2].parent, &copy->bones[1]);
-    EXPECT_EQ(copy->baseLT.next->vertexPtrs[0], copy->vlist[0]);
+    EXPECT_EQ(copy->heads->baseLT.next->vertexPtrs[0], copy->vlist[0]);
     copy->va[0] = 5.0f;
     copy->vlist[1]->pos.x = 7.0f;
     EXPECT_EQ(Describe(read), Describe(again));
