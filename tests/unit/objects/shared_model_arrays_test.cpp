@@ -83,6 +83,9 @@ protected:
         gSelBone = nullptr;
         glDisable(GL_BLEND);
         glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_LIGHT0);
+        glBlendFunc(GL_ONE, GL_ZERO);
         kvetest::ObjectListTest::TearDown();
     }
 
