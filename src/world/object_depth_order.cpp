@@ -71,8 +71,9 @@ void MergeSortFarToNear(DepthSlot* a, DepthSlot* tmp, size_t n) {
         for (size_t i = 0; i < n; ++i) a[i] = from[i];
 }
 
-// The number, the distance and the box centre share a line (see KVE.h).
-static_assert(offsetof(human_being, number) / 64 == (offsetof(human_being, boxCentre) + sizeof(vector_type) - 1) / 64);
+// The number, the distance, the box centre and the predecessor share a line
+// (see KVE.h).
+static_assert(offsetof(human_being, number) / 64 == (offsetof(human_being, listPrev) + sizeof(human_being*) - 1) / 64);
 
 // Checks builds (not the release one) that the object's copy of its model's
 // box centre is the centre of the box, bit for bit: a write of the box that
@@ -134,13 +135,13 @@ void SortHumansForBlending() {
     if (!baseHuman || !baseHuman->next) return;
     const vector_type eye{playerPos.x, playerPos.y + 1.0f, playerPos.z};
     // What the distance reads and writes: the object's first line (link,
-    // model pointer, place and flags), the line of its box centre, number
-    // and distance, and its note of its predecessor; kept for the next
-    // frame's pass to ask for ahead (one trace for the whole run).
+    // model pointer, place and flags) and its second (box centre, number,
+    // distance and the note of its predecessor); kept for the next frame's
+    // pass to ask for ahead (one trace for the whole run).
     // Following the links alone, each step would wait for the record of the
     // next. The models are not read: each object keeps the centre of its
     // model's box (world/object_model_box.h).
-    static KVE_WalkTrace<3> trace;
+    static KVE_WalkTrace<2> trace;
     // One walk measures every distance and, on the guess that nothing
     // overtook anything (the usual frame), numbers the objects and notes
     // their predecessors as the order leaves them. Only when the distances
@@ -154,7 +155,6 @@ void SortHumansForBlending() {
         auto& parts = trace.Step(static_cast<size_t>(number));
         parts[0] = h;
         parts[1] = &h->number;
-        parts[2] = &h->listPrev;
         CheckBoxCentre(h);
         const vector_type c = h->mdl ? h->boxCentre : vector_type{h->xpos, h->ypos, h->zpos};
         // HUD space has its eye at the origin.
