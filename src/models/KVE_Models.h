@@ -125,8 +125,9 @@ struct kvnmdl_heads {
 struct kvnmdl {
     // What posing and drawing read and write every frame, first and
     // together, so that a walk over thousands of models reads nine lines of
-    // each. The first line also holds the box that the far-to-near order
-    // reads just before drawing.
+    // each. The first line also holds the model's world box, which posing
+    // writes (through SetModelWorldBox, so that the object keeps its centre
+    // for the far-to-near order).
     vector_type newBoxMin, newBoxMax;
     unsigned int numBones;
     unsigned int numVertices;

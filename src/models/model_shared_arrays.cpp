@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "models/KVE_Models.h"
+#include "models/native_reader.h"
 
 // The header fills one cache line; the arrays follow from the next line on,
 // in the order drawing reads them.
@@ -62,13 +63,6 @@ size_t PlaceFor(size_t used) {
 template <class T>
 size_t BytesFor(size_t count) {
     return sizeof(T) * (count ? count : 1);
-}
-
-template <class T>
-T* OwnCopy(const T* from, size_t count) {
-    T* to = new T[count ? count : 1]();
-    if (count) std::memcpy(static_cast<void*>(to), from, sizeof(T) * count);
-    return to;
 }
 
 bool Inside(const ModelSharedArrays* block, const void* p) {
@@ -136,7 +130,7 @@ void ShareModelArrays(const kvnmdl& from, kvnmdl* to) {
                 p = from.materials;
             }
         } else {
-            if (p && !Inside(block, p)) p = OwnCopy(p, count);
+            if (p && !Inside(block, p)) p = CopyArray(p, count);
         }
     });
     ++block->users;
@@ -149,7 +143,7 @@ void UnshareModelArrays(kvnmdl* mdl) {
     // The material records are made the model's own before the arrays they
     // name are.
     ForEachShareable(*mdl, [&](auto*& p, size_t count) {
-        if (Inside(block, p)) p = OwnCopy(p, count);
+        if (Inside(block, p)) p = CopyArray(p, count);
     });
     mdl->sharedArrays = nullptr;
     DropUser(block);

@@ -8,16 +8,9 @@
 #include "models/model_shared_arrays.h"
 #include "models/native_reader.h"
 #include "models/parsed_model_cache.h"
+#include "world/object_model_box.h"
 
 namespace {
-
-template <class T>
-T* CopyArray(const T* from, size_t count) {
-    if (!from) return nullptr;
-    T* to = new T[count ? count : 1]();
-    if (count) std::memcpy(to, from, sizeof(T) * count);
-    return to;
-}
 
 template <class T>
 T* CopyMeshRecord(const T* from) {
@@ -170,5 +163,8 @@ int CopyKorvaneMdl(const kvnmdl* from, kvnmdl* to) {
     ShareModelArrays(m, to);
     to->parent = parent;
     to->next = next;
+    // The whole-record copy above wrote the world box past the setter; an
+    // object that already holds this model notes the new centre.
+    SetModelWorldBox(to, to->newBoxMin, to->newBoxMax);
     return 1;
 }

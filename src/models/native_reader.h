@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "KVE.h"
 
@@ -60,6 +62,16 @@ unsigned int BuildModelPosingSpace(kvnmdl* mdl);
 // over many models finds them in few pages. Freed with the same count.
 float* NewPosingMatrices(unsigned int bones);
 void FreePosingMatrices(float* matrices, unsigned int bones);
+
+// A model's own copy of an array of count elements (room for one when it
+// is empty), freed with delete[]; null for null.
+template <class T>
+T* CopyArray(const T* from, size_t count) {
+    if (!from) return nullptr;
+    T* to = new T[count ? count : 1]();
+    if (count) std::memcpy(static_cast<void*>(to), from, sizeof(T) * count);
+    return to;
+}
 
 // Mesh records (vertices, edges, triangles) are allocated zeroed with the C
 // allocator and freed with std::free, as the level mesh frees them, so that

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "models/KVE_Models.h"
-#include "models/model_shared_arrays.h"
 #include "render/KVE_Textures.h"
 #include "script/KVE_Scripts.h"
 #include "script/operand_fields.h"
@@ -110,16 +109,14 @@ void kveinstr_anim(char* parms, char* buffer) {
     (void)buffer;
     int m = 0, a = 0, restart = 0;
     if (parms) KVE_Scan(parms, KVE_Read::kThreeInts, &m, &a, &restart);
-    kvnmdl* mdl = SelectedModel();
-    if (!mdl || !mdl->materials) return;
-    // Material m (from 1) of the model, texture animation a (1..16).
-    if (m < 1 || static_cast<unsigned int>(m) > mdl->numMaterials) return;
+    // Texture animation a (1..16) on material m (from 1) of the selected
+    // object's model, which changes for this object alone.
     if (a < 1 || a > kNumTextureAnimations) return;
     const animatedTexture& ta = gTextureAnimations[a - 1];
     if (!ta.isAnim || ta.numFrames <= 0) return;
-    // The material changes for this object alone.
-    UnshareModelArrays(mdl);
-    kvnmtrl& mat = mdl->materials[m - 1];
+    kvnmtrl* selected = KVE_SelectedMaterial(m);
+    if (!selected) return;
+    kvnmtrl& mat = *selected;
     if (mat.animationStart == 0 || restart != 0) mat.animationStart = static_cast<long>(gCurrentTime);
     long frame = 0;
     if (ta.sampleRate > 0) {

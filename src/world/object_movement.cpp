@@ -114,14 +114,15 @@ void ScaleModelTo(human_being* hum, float width, float height, float depth, int 
     // copies of its file stay shared. Any other factor changes them for this
     // object alone.
     const bool moves = fx != 1.0f || fy != 1.0f || fz != 1.0f;
-    if (moves) UnshareModelArrays(mdl);
-    for (unsigned int k = 0; k < mdl->numVertices; ++k) {
-        mesh_vert* v = mdl->vlist[k];
-        v->pos = vector_type{v->pos.x * fx, v->pos.y * fy, v->pos.z * fz};
-        if (!moves) continue;
-        mdl->va[3 * k] = v->pos.x;
-        mdl->va[3 * k + 1] = v->pos.y;
-        mdl->va[3 * k + 2] = v->pos.z;
+    if (moves) {
+        UnshareModelArrays(mdl);
+        for (unsigned int k = 0; k < mdl->numVertices; ++k) {
+            mesh_vert* v = mdl->vlist[k];
+            v->pos = vector_type{v->pos.x * fx, v->pos.y * fy, v->pos.z * fz};
+            mdl->va[3 * k] = v->pos.x;
+            mdl->va[3 * k + 1] = v->pos.y;
+            mdl->va[3 * k + 2] = v->pos.z;
+        }
     }
     for (unsigned int b = 0; b <= mdl->numBones; ++b) {
         vector_type& p = mdl->bones[b].pos;

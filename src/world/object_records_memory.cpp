@@ -11,7 +11,7 @@
 // An object record takes five cache lines in its pool (see human_being_extra).
 static_assert(sizeof(human_being) <= 5 * 64);
 KVE_POOLED_RECORD_DEFINE(human_being, HumanRecordPool)
-KVE_POOLED_ZEROED_RECORD_DEFINE(human_being_extra, HumanExtraPool)
+KVE_POOLED_RECORD_DEFINE(human_being_extra, HumanExtraPool)
 KVE_POOLED_RECORD_DEFINE(kvnmdl, ModelRecordPool)
 KVE_POOLED_RECORD_DEFINE(kvnmdl_heads, ModelHeadsPool)
 KVE_POOLED_ZEROED_RECORD_DEFINE(KVE_scripter, ScriptRecordPool)

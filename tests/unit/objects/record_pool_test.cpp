@@ -152,7 +152,9 @@ TEST_F(ObjectRecords, ObjectsAndTheirScriptsLiveInTheirPoolsAndGoBack) {
                                {"scripts", ScriptRecordPool(), 0},
                                {"lines", CompiledLinePool(), 0},
                                {"reads", LineFieldsPool(), 0},
-                               {"script texts", ScriptTextPool(), 0}};
+                               {"script texts", ScriptTextPool(), 0},
+                               {"object extras", HumanExtraPool(), 0},
+                               {"model list heads", ModelHeadsPool(), 0}};
     InitObjectList();
     for (Pool& p : pools) p.before = p.pool.Live();
 
@@ -187,11 +189,13 @@ TEST_F(ObjectRecords, ObjectsAndTheirScriptsLiveInTheirPoolsAndGoBack) {
 
     for (human_being* h : made) RemoveHuman(h);
     for (const Pool& p : pools)
-        if (&p.pool != &ModelRecordPool()) EXPECT_EQ(p.pool.Live(), p.before) << p.what;
-    // The parsed-model cache keeps a model of its own until the engine is
-    // reset.
+        if (&p.pool != &ModelRecordPool() && &p.pool != &ModelHeadsPool())
+            EXPECT_EQ(p.pool.Live(), p.before) << p.what;
+    // The parsed-model cache keeps a model (and its list heads) of its own
+    // until the engine is reset.
     KVE_ResetAllState();
     EXPECT_EQ(ModelRecordPool().Live(), pools[1].before);
+    EXPECT_EQ(ModelHeadsPool().Live(), pools[7].before);
 }
 
 }  // namespace
