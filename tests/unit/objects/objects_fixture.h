@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,13 @@ protected:
         return all;
     }
 };
+
+// Appends the n elements of a as bytes (marked "[") or "null", so that two
+// models' arrays compare by content.
+template <class T>
+void AppendArrayBytes(std::string& out, const T* a, size_t n) {
+    out += a ? "[" : "null";
+    if (a) out.append(reinterpret_cast<const char*>(a), sizeof(T) * n);
+}
 
 }  // namespace kvetest

@@ -22,12 +22,6 @@ void Bytes(std::string& out, const T& record) {
     out.append(raw, sizeof(T));
 }
 
-template <class T>
-void Array(std::string& out, const T* a, size_t n) {
-    out += a ? "[" : "null";
-    if (a) out.append(reinterpret_cast<const char*>(a), sizeof(T) * n);
-}
-
 // Everything a model holds, with each pointer between its parts written as
 // the index it points at, so that two models compare equal exactly when
 // they hold the same.
@@ -95,10 +89,10 @@ std::string Describe(const kvnmdl* m) {
         Bytes(out, c);
         out += (m->uvfixesPtrs && m->uvfixesPtrs[k] == f) ? "p;" : "?;";
     }
-    Array(out, m->va, 3 * nv + 1);
-    Array(out, m->vertexNormals, 3 * slots + 1);
-    Array(out, m->tva, 3 * slots + 1);
-    Array(out, m->tvertexNormals, 3 * slots + 1);
+    kvetest::AppendArrayBytes(out, m->va, 3 * nv + 1);
+    kvetest::AppendArrayBytes(out, m->vertexNormals, 3 * slots + 1);
+    kvetest::AppendArrayBytes(out, m->tva, 3 * slots + 1);
+    kvetest::AppendArrayBytes(out, m->tvertexNormals, 3 * slots + 1);
     for (unsigned int i = 0; i < m->numMaterials; ++i) {
         kvnmtrl c;
         std::memcpy(&c, &m->materials[i], sizeof c);
@@ -106,9 +100,9 @@ std::string Describe(const kvnmdl* m) {
         c.faceNormals = nullptr;
         c.UVs = nullptr;
         Bytes(out, c);
-        Array(out, m->materials[i].indices, 3 * c.numTriangles);
-        Array(out, m->materials[i].faceNormals, 3 * c.numTriangles);
-        Array(out, m->materials[i].UVs, c.mapType ? 2 * (m->numUVFixesVertices ? slots : nv) : 0);
+        kvetest::AppendArrayBytes(out, m->materials[i].indices, 3 * c.numTriangles);
+        kvetest::AppendArrayBytes(out, m->materials[i].faceNormals, 3 * c.numTriangles);
+        kvetest::AppendArrayBytes(out, m->materials[i].UVs, c.mapType ? 2 * (m->numUVFixesVertices ? slots : nv) : 0);
     }
     for (size_t b = 0; b < nb; ++b) {
         const kvnbone& bone = m->bones[b];
@@ -118,7 +112,7 @@ std::string Describe(const kvnmdl* m) {
         c.subBones = nullptr;
         c.parent = nullptr;
         Bytes(out, c);
-        Array(out, bone.indices, bone.numIndices);
+        kvetest::AppendArrayBytes(out, bone.indices, bone.numIndices);
         out += "parent " + std::to_string(bone.parent ? bone.parent - m->bones : -1) + " subs";
         for (unsigned int s = 0; s < bone.numSubBones; ++s) out += " " + std::to_string(bone.subBones[s] - m->bones);
         const kvnbonetimeline& tl = m->timelines[b];
@@ -127,7 +121,7 @@ std::string Describe(const kvnmdl* m) {
         t.instructions = nullptr;
         t.whichAnimation = nullptr;
         Bytes(out, t);
-        Array(out, tl.instructions, size_t(tl.numInstructions > 0 ? tl.numInstructions : 0));
+        kvetest::AppendArrayBytes(out, tl.instructions, size_t(tl.numInstructions > 0 ? tl.numInstructions : 0));
         out += "anim " + std::to_string(tl.whichAnimation ? tl.whichAnimation - m->animations : -1) + ";";
     }
     for (unsigned int a = 0; a < m->numAnimations; ++a) {
@@ -135,12 +129,12 @@ std::string Describe(const kvnmdl* m) {
         std::memcpy(&c, &m->animations[a], sizeof c);
         c.instructions = nullptr;
         Bytes(out, c);
-        Array(out, m->animations[a].instructions, c.numInstructions);
+        kvetest::AppendArrayBytes(out, m->animations[a].instructions, c.numInstructions);
     }
-    Array(out, m->boneOrder, nb);
-    Array(out, m->boneParents, nb);
-    Array(out, m->boneMatrices, 16 * nb);
-    Array(out, m->boneNormalMatrices, 16 * nb);
+    kvetest::AppendArrayBytes(out, m->boneOrder, nb);
+    kvetest::AppendArrayBytes(out, m->boneParents, nb);
+    kvetest::AppendArrayBytes(out, m->boneMatrices, 16 * nb);
+    kvetest::AppendArrayBytes(out, m->boneNormalMatrices, 16 * nb);
     return out;
 }
 

@@ -188,9 +188,11 @@ TEST_F(ObjectRecords, ObjectsAndTheirScriptsLiveInTheirPoolsAndGoBack) {
     EXPECT_EQ(selHuman, made.back());
 
     for (human_being* h : made) RemoveHuman(h);
-    for (const Pool& p : pools)
-        if (&p.pool != &ModelRecordPool() && &p.pool != &ModelHeadsPool())
+    for (const Pool& p : pools) {
+        if (&p.pool != &ModelRecordPool() && &p.pool != &ModelHeadsPool()) {
             EXPECT_EQ(p.pool.Live(), p.before) << p.what;
+        }
+    }
     // The parsed-model cache keeps a model (and its list heads) of its own
     // until the engine is reset.
     KVE_ResetAllState();

@@ -34,30 +34,24 @@ const char* kLidBox =
     "7,6,2,0,0,1,0,1,1\n7,2,3,0,0,1,1,0,1\n0,1,5,0,0,1,0,1,1\n0,5,4,0,0,1,1,0,1\n"
     "#Animations:\n0\n";
 
-template <class T>
-void Append(std::string& out, const T* a, size_t n) {
-    out += a ? "[" : "null";
-    if (a) out.append(reinterpret_cast<const char*>(a), sizeof(T) * n);
-}
-
 // The arrays that copies share, by content.
 std::string SharedContent(const kvnmdl* m) {
     std::string out;
     const size_t nv = m->numVertices, slots = nv + m->numUVFixesVertices, nb = m->numBones + 1;
-    Append(out, m->va, 3 * nv);
-    Append(out, m->vertexNormals, 3 * slots);
-    Append(out, m->boneOrder, nb);
-    Append(out, m->boneParents, nb);
-    for (size_t b = 0; b < nb; ++b) Append(out, m->bones[b].indices, m->bones[b].numIndices);
+    kvetest::AppendArrayBytes(out, m->va, 3 * nv);
+    kvetest::AppendArrayBytes(out, m->vertexNormals, 3 * slots);
+    kvetest::AppendArrayBytes(out, m->boneOrder, nb);
+    kvetest::AppendArrayBytes(out, m->boneParents, nb);
+    for (size_t b = 0; b < nb; ++b) kvetest::AppendArrayBytes(out, m->bones[b].indices, m->bones[b].numIndices);
     for (unsigned int i = 0; i < m->numMaterials; ++i) {
         const kvnmtrl& mat = m->materials[i];
         kvnmtrl record = mat;
         record.indices = nullptr;
         record.faceNormals = nullptr;
         record.UVs = nullptr;
-        Append(out, &record, 1);
-        Append(out, mat.indices, 3 * size_t(mat.numTriangles));
-        Append(out, mat.faceNormals, 3 * size_t(mat.numTriangles));
+        kvetest::AppendArrayBytes(out, &record, 1);
+        kvetest::AppendArrayBytes(out, mat.indices, 3 * size_t(mat.numTriangles));
+        kvetest::AppendArrayBytes(out, mat.faceNormals, 3 * size_t(mat.numTriangles));
     }
     return out;
 }
@@ -277,8 +271,11 @@ TEST_F(SharedModelArrays, ObjectsAndTheKeptModelGoInAnyOrder) {
                 gone[step] = true;
             }
             // Those still there draw as before.
-            for (size_t k = 0; k < made.size(); ++k)
-                if (!gone[k]) EXPECT_EQ(Differing(Picture(made[k]), pictures[k]), 0) << "object " << k;
+            for (size_t k = 0; k < made.size(); ++k) {
+                if (!gone[k]) {
+                    EXPECT_EQ(Differing(Picture(made[k]), pictures[k]), 0) << "object " << k;
+                }
+            }
         }
         // A model made after all that is the file's again.
         human_being* again = Make();
