@@ -124,8 +124,9 @@ void ShareModelArrays(const kvnmdl& from, kvnmdl* to) {
     ForEachShareable(*to, [&](auto*& p, size_t count) {
         using T = Element<decltype(p)>;
         if constexpr (std::is_same_v<T, kvnmtrl>) {
-            // The records are the copy's own by now; shared when from's are.
-            if (Inside(block, from.materials)) {
+            // Shared when from's are (the copy may name them already);
+            // otherwise the copy's own by now.
+            if (p != from.materials && Inside(block, from.materials)) {
                 delete[] p;
                 p = from.materials;
             }

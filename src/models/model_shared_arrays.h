@@ -14,8 +14,9 @@ struct kvnmdl;
 // The block of shared arrays and its count of users (opaque).
 struct ModelSharedArrays;
 
-// Gives `to`, a record-for-record copy of `from` whose bone and material
-// records are its own but still name from's arrays, arrays of its own kind:
+// Gives `to`, a record-for-record copy of `from` whose bone records (and
+// material records, unless it names from's shared ones already) are its own
+// but still name from's arrays, arrays of its own kind:
 // those in from's block are shared (to becomes one more user), any other is
 // copied for `to` alone. A model without a block has its arrays packed into
 // a new block that `to` is the first user of.

@@ -122,12 +122,9 @@ int CopyKorvaneMdl(const kvnmdl* from, kvnmdl* to) {
     to->tva = CopyArray(m.tva, 3 * slots + 1);
     to->tvertexNormals = CopyArray(m.tvertexNormals, 3 * slots + 1);
 
-    to->materials = m.materials ? new kvnmtrl[m.numMaterials ? m.numMaterials : 1]() : nullptr;
-    for (unsigned int i = 0; i < m.numMaterials; ++i) {
-        const kvnmtrl& a = m.materials[i];
-        kvnmtrl& b = to->materials[i];
-        b = a;
-    }
+    // Material records that lie in the block the model shares are shared as
+    // they are (ShareModelArrays below); any others are copied.
+    to->materials = InSharedModelArrays(from, m.materials) ? m.materials : CopyArray(m.materials, m.numMaterials);
 
     to->bones = new kvnbone[nb]();
     for (unsigned int b = 0; b < nb; ++b) {
